@@ -1,0 +1,12 @@
+#include "app/shared_state.h"
+
+namespace vu {
+
+SharedState& Shared() {
+  static SharedState state;
+  return state;
+}
+
+void ResetShared() { Shared() = SharedState{}; }
+
+}  // namespace vu

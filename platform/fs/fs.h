@@ -1,0 +1,90 @@
+// File-system operations of the file manager and the disk scan.
+// Every operation returns an FsError; FsError::None is success. Paths are the
+// platform's own byte strings (not necessarily valid UTF-8) and reach the real
+// file unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vu::fs {
+
+// The kinds the file commands react to differently.
+enum class FsError {
+  None,
+  FileNotFound,
+  PathNotFound,
+  PathFileAccess,   // in use, or a directory where a file was expected
+  PermissionDenied,
+  FileExists,
+  DiskFull,
+  NotReady,         // the medium or mount is gone
+  Other,
+};
+
+// A short Japanese text for an error kind, for messages and the command line.
+const char* FsErrorText(FsError e);
+
+// FsError for an errno value.
+FsError FromErrno(int err);
+
+// Attribute bits with their DOS values.
+enum Attr : unsigned {
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kDirectory = 0x10,
+  kArchive = 0x20,
+};
+
+struct DirEntry {
+  std::string name;        // raw bytes as on disk
+  unsigned attributes = 0; // kDirectory, kReadOnly (no owner write), kHidden (leading ".")
+  std::uint64_t size = 0;  // 0 for directories
+  std::int64_t mtime = 0;  // seconds since the epoch
+};
+
+// Lists `dir` without "." and "..", in the order the platform returns the
+// names. A symbolic link is listed as what it points to; a dangling link as a
+// file of size 0. On failure `out` is left empty.
+FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
+
+// The entry for one path (stat of the target).
+FsError StatPath(const std::string& path, DirEntry& out);
+
+bool IsDirectory(const std::string& path);
+bool Exists(const std::string& path);
+
+// Copies a regular file, keeping its modification time and permission bits.
+// Without `overwrite` an existing destination gives FileExists. The copy is
+// written to a temporary name beside the destination and renamed into place,
+// so a failed copy never leaves a partial destination.
+FsError CopyFile(const std::string& from, const std::string& to, bool overwrite);
+
+// rename(2): both names on one file system. An existing destination file is
+// replaced only with `overwrite`.
+FsError RenamePath(const std::string& from, const std::string& to, bool overwrite);
+
+// Moves a file or a directory tree: a rename on one file system, otherwise a
+// copy (keeping times) followed by deleting the source.
+FsError MovePath(const std::string& from, const std::string& to, bool overwrite);
+
+// True when both paths lie on the same file system (st_dev); a missing path is
+// judged by its nearest existing parent.
+bool SameFileSystem(const std::string& a, const std::string& b);
+
+FsError DeleteFile(const std::string& path);
+FsError MakeDirectory(const std::string& path);
+FsError RemoveDirectory(const std::string& path);   // must be empty
+
+// Read-only, hidden, system and archive (kDirectory is reported, never set).
+// Read-only is the owner write bit; the others come from the FAT attribute
+// ioctls on FAT file systems and from the "user.DOSATTRIB" extended attribute
+// ("0x20" form) elsewhere. Where neither exists, setting hidden, system or
+// archive fails with Other.
+FsError GetAttributes(const std::string& path, unsigned& attributes);
+FsError SetAttributes(const std::string& path, unsigned attributes);
+
+}  // namespace vu::fs

@@ -1,0 +1,144 @@
+#include "platform/text/like.h"
+
+namespace vu {
+
+std::u32string DecodeUtf8Lossless(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len != 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Reject overlong forms, surrogates and values past U+10FFFF.
+    if (ok) {
+      static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (ok) {
+      out.push_back(cp);
+      i += len;
+    } else {
+      out.push_back(0xDC00 + b);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<LikePattern> LikePattern::Compile(std::string_view pattern, std::string* error) {
+  LikePattern p;
+  std::u32string pat = DecodeUtf8Lossless(pattern);
+  for (size_t i = 0; i < pat.size(); ++i) {
+    Token t{};
+    switch (pat[i]) {
+      case U'*':
+        // Consecutive stars are one star.
+        if (!p.tokens_.empty() && p.tokens_.back().kind == Token::Star) continue;
+        t.kind = Token::Star;
+        break;
+      case U'?': t.kind = Token::AnyOne; break;
+      case U'#': t.kind = Token::Digit; break;
+      case U'[': {
+        size_t j = i + 1;
+        t.kind = Token::Set;
+        if (j < pat.size() && pat[j] == U'!') {
+          t.negated = true;
+          ++j;
+        }
+        bool closed = false;
+        while (j < pat.size()) {
+          if (pat[j] == U']') {
+            closed = true;
+            break;
+          }
+          char32_t lo = pat[j], hi = lo;
+          if (j + 2 < pat.size() && pat[j + 1] == U'-' && pat[j + 2] != U']') {
+            hi = pat[j + 2];
+            j += 2;
+            if (hi < lo) {
+              if (error) *error = "reversed range in brackets";
+              return std::nullopt;
+            }
+          }
+          t.ranges.emplace_back(lo, hi);
+          ++j;
+        }
+        if (!closed) {
+          if (error) *error = "unclosed bracket";
+          return std::nullopt;
+        }
+        i = j;
+        break;
+      }
+      default:
+        t.kind = Token::Literal;
+        t.ch = pat[i];
+    }
+    p.tokens_.push_back(std::move(t));
+  }
+  return p;
+}
+
+bool LikePattern::TokenMatches(const Token& t, char32_t c) const {
+  switch (t.kind) {
+    case Token::Literal: return c == t.ch;
+    case Token::AnyOne: return true;
+    case Token::Digit: return c >= U'0' && c <= U'9';
+    case Token::Set: {
+      bool in = false;
+      for (auto [lo, hi] : t.ranges) {
+        if (c >= lo && c <= hi) {
+          in = true;
+          break;
+        }
+      }
+      return in != t.negated;
+    }
+    case Token::Star: return false;
+  }
+  return false;
+}
+
+bool LikePattern::Matches(std::string_view text) const {
+  std::u32string s = DecodeUtf8Lossless(text);
+  // Greedy match with one backtrack point: the last star seen. Every token
+  // but a star consumes exactly one character, so this is complete.
+  size_t si = 0, ti = 0;
+  size_t star_ti = SIZE_MAX, star_si = 0;
+  while (si < s.size()) {
+    if (ti < tokens_.size() && tokens_[ti].kind == Token::Star) {
+      star_ti = ti++;
+      star_si = si;
+    } else if (ti < tokens_.size() && TokenMatches(tokens_[ti], s[si])) {
+      ++ti;
+      ++si;
+    } else if (star_ti != SIZE_MAX) {
+      ti = star_ti + 1;
+      si = ++star_si;
+    } else {
+      return false;
+    }
+  }
+  while (ti < tokens_.size() && tokens_[ti].kind == Token::Star) ++ti;
+  return ti == tokens_.size();
+}
+
+LikeResult Like(std::string_view text, std::string_view pattern) {
+  auto p = LikePattern::Compile(pattern);
+  if (!p) return LikeResult::BadPattern;
+  return p->Matches(text) ? LikeResult::Match : LikeResult::NoMatch;
+}
+
+}  // namespace vu

@@ -1,0 +1,51 @@
+// The wildcard match used by the listing, the masks, the searches and the
+// name tests: the whole text must fit the whole pattern.
+//
+//   *        any run of characters, none included
+//   ?        any one character
+//   #        any one digit 0-9
+//   [abc]    one character of the list; [a-z] a range; [!abc] one not in it
+//   other    itself, case included; [*] [?] [#] [[] match the sign literally
+//
+// Characters are Unicode code points of UTF-8 text; a byte that is not valid
+// UTF-8 is a character of its own that only the same byte matches. Callers
+// that ignore case upper-case both sides first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vu {
+
+enum class LikeResult { NoMatch, Match, BadPattern };
+
+class LikePattern {
+ public:
+  // nullopt for a pattern with an unclosed "[" (or a reversed range such as
+  // [z-a]); `error` then says why.
+  static std::optional<LikePattern> Compile(std::string_view pattern, std::string* error = nullptr);
+
+  bool Matches(std::string_view text) const;
+
+ private:
+  struct Token {
+    enum Kind : std::uint8_t { Literal, AnyOne, Digit, Star, Set } kind;
+    bool negated = false;
+    char32_t ch = 0;
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // for Set
+  };
+  bool TokenMatches(const Token& t, char32_t c) const;
+
+  std::vector<Token> tokens_;
+};
+
+// One-shot form: compiles and matches.
+LikeResult Like(std::string_view text, std::string_view pattern);
+
+// Decodes UTF-8 into code points; an invalid byte b becomes 0xDC00 + b.
+std::u32string DecodeUtf8Lossless(std::string_view text);
+
+}  // namespace vu

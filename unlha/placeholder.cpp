@@ -1,0 +1,1 @@
+// Removed once the archiver library has sources of its own.
