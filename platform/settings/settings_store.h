@@ -44,6 +44,8 @@ class SettingsStore {
   std::vector<std::pair<std::string, Entries>> sections_;
   bool damaged_ = false;
   bool damaged_kept_ = false;
+  // The file exists but could not be read: it is never replaced.
+  bool unreadable_ = false;
 };
 
 // The file of this user: $XDG_CONFIG_HOME/Vu100/settings.ini.
