@@ -1,10 +1,12 @@
 #include "platform/text/cp932.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace vu::text {
 namespace {
@@ -13,6 +15,16 @@ struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Illegal and unassigned input both decode to U+FFFD. ICU's own substitute
+// would write U+001A (a control character) for some illegal bytes.
+void ToUReplacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                    UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
+  static const UChar kReplacement = 0xFFFD;
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+}
 
 // One converter per thread: opening one costs far more than a short name.
 UConverter* Cp932() {
@@ -23,6 +35,7 @@ UConverter* Cp932() {
       // "?" for what the code page cannot hold, never ICU's default substitute.
       ucnv_setSubstChars(c.get(), "?", 1, &err);
       ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+      ucnv_setToUCallBack(c.get(), ToUReplacement, nullptr, nullptr, nullptr, &err);
     }
     return c;
   }();
@@ -36,6 +49,7 @@ UConverter* Utf8() {
     if (U_SUCCESS(err)) {
       ucnv_setSubstChars(c.get(), "?", 1, &err);
       ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+      ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
     }
     return c;
   }();
@@ -61,10 +75,169 @@ std::string Convert(UConverter* to, UConverter* from, std::string_view in) {
   return out;
 }
 
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// What ICU makes of every single byte and every double-byte pair, asked once.
+// 0 marks "not a plain mapping": such input goes through ICU itself.
+struct DecodeTable {
+  std::array<char16_t, 256> single{};
+  std::array<bool, 256> single_known{};
+  // Indexed by (lead - 0x80) * 256 + trail for leads 0x80-0xFF.
+  std::array<char16_t, 128 * 256> pair{};
+
+  DecodeTable() {
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open("windows-31j", &err));
+    if (U_FAILURE(err)) return;
+    ucnv_setToUCallBack(c.get(), ToUReplacement, nullptr, nullptr, nullptr, &err);
+    auto decode = [&](const char* bytes, int n, UChar* out) {
+      UErrorCode e = U_ZERO_ERROR;
+      ucnv_resetToUnicode(c.get());
+      int len = ucnv_toUChars(c.get(), out, 4, bytes, n, &e);
+      return U_SUCCESS(e) ? len : -1;
+    };
+    UChar out[4];
+    for (int b = 0; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      if (IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
+      if (decode(&byte, 1, out) == 1 && out[0] != 0xFFFD) {
+        single[b] = out[0];
+        single_known[b] = true;
+      }
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        if (decode(bytes, 2, out) == 1 && out[0] != 0xFFFD && !U16_IS_SURROGATE(out[0])) {
+          pair[(lead - 0x80) * 256 + trail] = out[0];
+        }
+      }
+    }
+  }
+};
+
+const DecodeTable& Table() {
+  static const DecodeTable table;
+  return table;
+}
+
+// Appends the first `max_chars` code points of UTF-8 `utf8`.
+std::size_t AppendPrefix(std::string_view utf8, std::size_t max_chars, std::string& out) {
+  std::size_t i = 0, chars = 0;
+  while (i < utf8.size() && chars < max_chars) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + len > utf8.size()) len = utf8.size() - i;
+    i += len;
+    ++chars;
+  }
+  out.append(utf8.substr(0, i));
+  return chars;
+}
+
+// ICU's windows-31j carries IBM's swap of three control codes (0x1A, 0x1C,
+// 0x7F); Microsoft's code page maps all of 0x00-0x7F to themselves. These
+// undo the swap on what ICU wrote. None of the three bytes can be part of a
+// double-byte character or of a multi-byte UTF-8 sequence.
+void UndoControlSwapOfEncode(std::string& cp932) {
+  for (char& c : cp932) {
+    if (c == '\x7f') c = '\x1a';
+    else if (c == '\x1a') c = '\x1c';
+    else if (c == '\x1c') c = '\x7f';
+  }
+}
+
+void UndoControlSwapOfDecode(std::string& utf8) {
+  for (char& c : utf8) {
+    if (c == '\x1c') c = '\x1a';
+    else if (c == '\x1a') c = '\x7f';
+    else if (c == '\x7f') c = '\x1c';
+  }
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string Cp932FromUtf8(std::string_view utf8) { return Convert(Cp932(), Utf8(), utf8); }
+std::string Cp932FromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::string out = Convert(Cp932(), Utf8(), utf8);
+  UndoControlSwapOfEncode(out);
+  return out;
+}
 
-std::string Utf8FromCp932(std::string_view cp932) { return Convert(Utf8(), Cp932(), cp932); }
+std::string Utf8FromCp932(std::string_view cp932) {
+  std::string out;
+  AppendUtf8FromCp932(cp932, cp932.size(), out);
+  return out;
+}
+
+std::size_t AppendUtf8FromCp932(std::string_view cp932, std::size_t max_chars, std::string& out) {
+  const DecodeTable& t = Table();
+  const std::size_t start = out.size();
+  std::size_t i = 0, chars = 0;
+  while (i < cp932.size() && chars < max_chars) {
+    unsigned char b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+    } else if (t.single_known[b]) {
+      AppendUtf8(t.single[b], out);
+      ++i;
+    } else {
+      char16_t cp = 0;
+      if (i + 1 < cp932.size()) cp = t.pair[(b - 0x80) * 256 + static_cast<unsigned char>(cp932[i + 1])];
+      if (cp == 0) {
+        // Input the table does not know: let ICU decide, exactly as it would.
+        out.resize(start);
+        std::string all = Convert(Utf8(), Cp932(), cp932);
+        UndoControlSwapOfDecode(all);
+        return AppendPrefix(all, max_chars, out);
+      }
+      AppendUtf8(cp, out);
+      i += 2;
+    }
+    ++chars;
+  }
+  return chars;
+}
+
+std::size_t Cp932CharCount(std::string_view utf8) {
+  if (IsAscii(utf8)) return utf8.size();
+  std::string bytes = Convert(Cp932(), Utf8(), utf8);
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++chars) {
+    i += IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+  }
+  return chars;
+}
+
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
+  if (max_bytes > cp932.size()) max_bytes = cp932.size();
+  std::size_t i = 0;
+  while (i < max_bytes) {
+    std::size_t len = IsCp932LeadByte(static_cast<unsigned char>(cp932[i])) ? 2 : 1;
+    if (i + len > max_bytes) break;
+    i += len;
+  }
+  return cp932.substr(0, i);
+}
 
 }  // namespace vu::text

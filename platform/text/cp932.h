@@ -1,8 +1,13 @@
 // Code page 932 (the Microsoft Shift_JIS table, ICU "windows-31j") at the
 // edge of the program: catalog files, masks, exports, the viewer, the log
 // import and archiver names. Inside, text is UTF-8.
+//
+// Decoding goes through a table built once from ICU's own converter, so it
+// gives exactly ICU's result; only text with bytes the table does not know
+// (unassigned or broken sequences) takes the slower path through ICU itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,7 +18,27 @@ namespace vu::text {
 std::string Cp932FromUtf8(std::string_view utf8);
 
 // Code page 932 to UTF-8; a byte sequence that is not valid code page 932
-// becomes U+FFFD.
+// becomes U+FFFD (a broken double-byte pair may give two of them, as ICU
+// splits it).
 std::string Utf8FromCp932(std::string_view cp932);
+
+// Decodes `cp932` and appends at most `max_chars` of its characters to `out`
+// as UTF-8. The result is the first `max_chars` characters of
+// Utf8FromCp932(cp932). Returns the number of characters appended.
+std::size_t AppendUtf8FromCp932(std::string_view cp932, std::size_t max_chars, std::string& out);
+
+// The length of a UTF-8 text in characters as code page 932 counts them: a
+// double-byte character is one, and so is every "?" that stands for a
+// character the code page cannot hold.
+std::size_t Cp932CharCount(std::string_view utf8);
+
+// The longest prefix of code page 932 bytes that fits in `max_bytes` without
+// splitting a double-byte character.
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes);
+
+// True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
+inline bool IsCp932LeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 }  // namespace vu::text

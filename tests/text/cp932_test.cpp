@@ -1,0 +1,121 @@
+#include "platform/text/cp932.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <string>
+
+namespace vu::text {
+namespace {
+
+struct Cp932Case {
+  const char* utf8;
+  std::string cp932;
+};
+
+// Real names and titles from catalogued disks. Several have 0x5C ("\") as
+// the second byte of a double-byte character (ソ, 表, 能, 十), which must never
+// be taken for a separator.
+const Cp932Case kRoundTrips[] = {
+    {"README.TXT", "README.TXT"},
+    {"表示", "\x95\x5c\x8e\xa6"},
+    {"ソフト", "\x83\x5c\x83\x74\x83\x67"},
+    {"能力十", "\x94\x5c\x97\xcd\x8f\x5c"},
+    {"ＭＳ－ＤＯＳ", "\x82\x6c\x82\x72\x81\x7c\x82\x63\x82\x6e\x82\x72"},
+    {"ゲーム　ディスク１", "\x83\x51\x81\x5b\x83\x80\x81\x40\x83\x66\x83\x42\x83\x58\x83\x4e\x82\x50"},
+    {"ﾃﾞｰﾀ", "\xc3\xde\xb0\xc0"},
+    {"～", "\x81\x60"},  // Microsoft's table: U+FF5E, not the wave dash
+    {"∥", "\x81\x61"},
+    {"￢", "\x81\xca"},
+    {"①", "\x87\x40"},
+    {"C:\\DOS\\~1", "C:\\DOS\\~1"},
+};
+
+TEST(Cp932, RoundTripsRealText) {
+  for (const auto& c : kRoundTrips) {
+    EXPECT_EQ(Cp932FromUtf8(c.utf8), c.cp932) << c.utf8;
+    EXPECT_EQ(Utf8FromCp932(c.cp932), c.utf8) << c.utf8;
+  }
+}
+
+TEST(Cp932, DecodesBothCodesOfADuplicatedCharacter) {
+  EXPECT_EQ(Utf8FromCp932("\xee\xe0"), "髙");  // NEC-selected IBM extension
+  EXPECT_EQ(Utf8FromCp932("\xfb\xfc"), "髙");  // IBM extension
+}
+
+TEST(Cp932, WritesQuestionMarkForWhatItCannotHold) {
+  EXPECT_EQ(Cp932FromUtf8("a😀b"), "a?b");
+  EXPECT_EQ(Cp932FromUtf8("¥100"), "?100");  // U+00A5 is not in the code page
+  EXPECT_EQ(Cp932FromUtf8("Straße"), "Stra?e");
+  EXPECT_EQ(Cp932FromUtf8("a\xff" "b"), "a?b");
+}
+
+TEST(Cp932, BrokenInputDecodesToReplacementCharacters) {
+  EXPECT_EQ(Utf8FromCp932("ab\x81"), "ab\xef\xbf\xbd");          // lone lead byte at the end
+  EXPECT_EQ(Utf8FromCp932("\x85\x40" "A"), "\xef\xbf\xbd" "A");  // unassigned pair
+  EXPECT_EQ(Utf8FromCp932("\x81\x20" "A"), "\xef\xbf\xbd A");    // bad trail byte stays a blank
+  EXPECT_EQ(Utf8FromCp932("\x80\xa0\xfd"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// The table decoder must agree with ICU's plain conversion on every byte and
+// every pair that ICU maps.
+TEST(Cp932, TableAgreesWithIcuOnEveryMappedPair) {
+  UErrorCode err = U_ZERO_ERROR;
+  auto icu = [&](const std::string& in) {
+    std::string out(16, '\0');
+    err = U_ZERO_ERROR;
+    int32_t n = ucnv_convert("UTF-8", "windows-31j", out.data(), 16, in.data(),
+                             static_cast<int32_t>(in.size()), &err);
+    out.resize(U_SUCCESS(err) ? n : 0);
+    return out;
+  };
+  int mapped = 0;
+  // Bytes below 0x80 are ASCII (ControlCodesAreTheirOwnBytes); ICU swaps three.
+  for (int lead = 0x80; lead < 256; ++lead) {
+    for (int trail = 0; trail < (IsCp932LeadByte(lead) ? 256 : 1); ++trail) {
+      std::string in(1, static_cast<char>(lead));
+      if (IsCp932LeadByte(lead)) in.push_back(static_cast<char>(trail));
+      std::string expected = icu(in);
+      // ICU writes U+001A or U+FFFD for what it does not map; those differ by design.
+      if (expected.empty() || expected.find("\xef\xbf\xbd") != std::string::npos ||
+          expected.find('\x1a') != std::string::npos) {
+        continue;
+      }
+      ++mapped;
+      ASSERT_EQ(Utf8FromCp932(in), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(mapped, 7000);  // JIS X 0208 alone has 6879 characters
+}
+
+// Microsoft's code page maps 0x00-0x7F to themselves; ICU's windows-31j
+// swaps 0x1A, 0x1C and 0x7F, which must not leak into names.
+TEST(Cp932, ControlCodesAreTheirOwnBytes) {
+  const std::string controls = "\x1a\x1c\x7f";
+  EXPECT_EQ(Cp932FromUtf8(controls + "表"), controls + "\x95\x5c");
+  EXPECT_EQ(Utf8FromCp932(controls + "\x95\x5c"), controls + "表");
+  // The same through ICU's own path (an unassigned pair forces it).
+  EXPECT_EQ(Utf8FromCp932(controls + "\x85\x40"), controls + "\xef\xbf\xbd");
+}
+
+TEST(Cp932, PrefixAndCountsWorkInCharacters) {
+  std::string out = "x";
+  EXPECT_EQ(AppendUtf8FromCp932("\x95\x5c\x8e\xa6" "abc", 3, out), 3u);
+  EXPECT_EQ(out, "x表示a");
+  out.clear();
+  EXPECT_EQ(AppendUtf8FromCp932("\x85\x40" "abc", 2, out), 2u);  // through ICU's path
+  EXPECT_EQ(out, "\xef\xbf\xbd" "a");
+
+  EXPECT_EQ(Cp932CharCount("README.TXT"), 10u);
+  EXPECT_EQ(Cp932CharCount("表示.LZH"), 6u);
+  EXPECT_EQ(Cp932CharCount("ﾃﾞｰﾀ"), 4u);
+  EXPECT_EQ(Cp932CharCount("a😀"), 2u);
+
+  std::string table = "\x95\x5c\x8e\xa6";
+  EXPECT_EQ(Cp932Prefix(table, 3), "\x95\x5c");  // never half a character
+  EXPECT_EQ(Cp932Prefix(table, 4), table);
+  EXPECT_EQ(Cp932Prefix("abc", 10), "abc");
+}
+
+}  // namespace
+}  // namespace vu::text
