@@ -1,0 +1,603 @@
+#include "platform/fs/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/fs/path.h"
+
+namespace vu::fs {
+
+namespace {
+
+constexpr const char kDosAttrib[] = "user.DOSATTRIB";
+constexpr unsigned kDosBits = kHidden | kSystem | kArchive;
+
+// The directory part of `path` as the kernel resolves it ("." for a bare name).
+std::string Parent(const std::string& path) { return ParentPath(path); }
+
+// FsError for a failed call on `path`: a missing entry whose folder is missing
+// as well is a missing path, not a missing file.
+FsError ErrorFor(const std::string& path, int err) {
+  if (err == ENOENT) {
+    struct stat st;
+    std::string parent = Parent(path);
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FsError::PathNotFound;
+    return FsError::FileNotFound;
+  }
+  return FromErrno(err);
+}
+
+FsError LastError(const std::string& path) { return ErrorFor(path, errno); }
+
+void FillEntry(const struct stat& st, DirEntry& e) {
+  e.attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    e.attributes |= kDirectory;
+    e.size = 0;
+  } else {
+    e.size = static_cast<std::uint64_t>(st.st_size);
+  }
+  if (!(st.st_mode & S_IWUSR)) e.attributes |= kReadOnly;
+  if (!e.name.empty() && e.name[0] == '.') e.attributes |= kHidden;
+  e.mtime = st.st_mtim.tv_sec;
+}
+
+// A link that points nowhere: a file of size 0 with the link's own time.
+void FillDangling(const struct stat& link, DirEntry& e) {
+  e.attributes = (!e.name.empty() && e.name[0] == '.') ? unsigned{kHidden} : 0u;
+  e.size = 0;
+  e.mtime = link.st_mtim.tv_sec;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary name in the folder of `path`, created empty with mode 0600.
+int MakeTemporaryBeside(const std::string& path, std::string& tmp) {
+  std::string dir = Parent(path);
+  std::string base = BaseName(path);
+  // Keep the temporary name short: a long destination name must still leave
+  // room for the suffix within NAME_MAX.
+  if (base.size() > 200) base.resize(200);
+  tmp = JoinPath(dir, "." + base + ".vu-XXXXXX");
+  std::unique_ptr<char[]> buf(new char[tmp.size() + 1]);
+  std::memcpy(buf.get(), tmp.c_str(), tmp.size() + 1);
+  int fd = mkostemp(buf.get(), O_CLOEXEC);
+  tmp = buf.get();
+  return fd;
+}
+
+bool CopyData(int in, int out) {
+  // copy_file_range lets the kernel share or copy the blocks; plain read and
+  // write take over where it is not offered.
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == EPERM)
+      break;
+    return false;
+  }
+  // copy_file_range may have copied part before failing; continue from there.
+  off_t done = lseek(out, 0, SEEK_CUR);
+  if (done < 0 || lseek(in, done, SEEK_SET) < 0) return false;
+  std::unique_ptr<char[]> buf(new char[1 << 17]);
+  for (;;) {
+    ssize_t n = read(in, buf.get(), 1 << 17);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = write(out, buf.get() + off, static_cast<size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      off += w;
+    }
+  }
+}
+
+// Renames without replacing an existing entry. `from` and `to` naming one
+// file (a change of case on a file system that ignores case) is a rename.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) {
+    struct stat a, b;
+    if (lstat(from.c_str(), &a) == 0 && lstat(to.c_str(), &b) == 0 && SameInode(a, b) &&
+        from != to)
+      return rename(from.c_str(), to.c_str());
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // The file system has no atomic no-replace rename.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from.c_str(), to.c_str());
+}
+
+bool OnFat(int fd) {
+  struct statfs sf;
+  return fstatfs(fd, &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
+}
+
+// Reads the hex text at the start of a user.DOSATTRIB value ("0x20"; newer
+// Samba follows it with a NUL and a binary block).
+bool ParseDosAttrib(const char* data, ssize_t len, unsigned& bits) {
+  if (len < 3 || data[0] != '0' || (data[1] != 'x' && data[1] != 'X')) return false;
+  unsigned v = 0;
+  ssize_t i = 2;
+  for (; i < len; ++i) {
+    char c = data[i];
+    int d = (c >= '0' && c <= '9') ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
+    if (d < 0) break;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  if (i == 2) return false;
+  bits = v;
+  return true;
+}
+
+// Reads user.DOSATTRIB. 0 when the file has none; -1 with errno on failure.
+int ReadDosAttrib(const std::string& path, unsigned& bits) {
+  char buf[256];
+  ssize_t n = getxattr(path.c_str(), kDosAttrib, buf, sizeof buf);
+  if (n < 0) {
+    if (errno == ERANGE) {
+      std::unique_ptr<char[]> big;
+      ssize_t need = getxattr(path.c_str(), kDosAttrib, nullptr, 0);
+      if (need < 0) return -1;
+      big.reset(new char[static_cast<size_t>(need)]);
+      n = getxattr(path.c_str(), kDosAttrib, big.get(), static_cast<size_t>(need));
+      if (n < 0) return -1;
+      return ParseDosAttrib(big.get(), n, bits) ? 1 : 0;
+    }
+    return -1;
+  }
+  return ParseDosAttrib(buf, n, bits) ? 1 : 0;
+}
+
+bool NoXattrSupport(int err) { return err == ENODATA || err == ENOTSUP; }
+
+// Removes a tree below and including `path` without following links.
+FsError RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? FsError::None : LastError(path);
+  DIR* d = opendir(path.c_str());
+  if (!d) return LastError(path);
+  std::vector<std::string> names;
+  while (dirent* de = readdir(d)) {
+    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+    names.emplace_back(de->d_name);
+  }
+  closedir(d);
+  for (const auto& n : names) {
+    FsError e = RemoveTree(JoinPath(path, n));
+    if (e != FsError::None) return e;
+  }
+  return rmdir(path.c_str()) == 0 ? FsError::None : LastError(path);
+}
+
+FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
+                    bool check_target);
+
+// rename(2) with the rules of RenamePath; `err` is the errno of a failed
+// rename (EXDEV tells the caller to copy).
+FsError RenameChecked(const std::string& from, const std::string& to, bool overwrite, int& err) {
+  err = 0;
+  struct stat src;
+  if (lstat(from.c_str(), &src) != 0) return LastError(from);
+  struct stat dst;
+  if (lstat(to.c_str(), &dst) == 0 && !SameInode(src, dst)) {
+    if (!overwrite) return FsError::FileExists;
+    if (S_ISDIR(dst.st_mode)) return FsError::PathFileAccess;  // only files are replaced
+    if (!S_ISLNK(dst.st_mode) && !(dst.st_mode & S_IWUSR)) return FsError::PermissionDenied;
+  }
+  int r = overwrite ? rename(from.c_str(), to.c_str()) : RenameNoReplace(from, to);
+  if (r == 0) return FsError::None;
+  err = errno;
+  return ErrorFor(to, err);
+}
+
+// Copies a tree to a new `to`, keeping times, modes and links. Directory
+// times are set after their contents, which would change them.
+FsError CopyTree(const std::string& from, const std::string& to, bool& created) {
+  created = false;
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return LastError(from);
+  if (S_ISLNK(st.st_mode)) {
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    ssize_t n = readlink(from.c_str(), target.data(), target.size());
+    if (n < 0) return LastError(from);
+    target.resize(static_cast<size_t>(n));
+    if (symlink(target.c_str(), to.c_str()) != 0) return LastError(to);
+    created = true;
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return FsError::None;
+  }
+  if (S_ISREG(st.st_mode)) {
+    FsError e = CopyRegular(from, to, false, true);
+    created = e == FsError::None;
+    return e;
+  }
+  if (!S_ISDIR(st.st_mode)) return FsError::PathFileAccess;  // device, pipe, socket
+  if (mkdir(to.c_str(), 0700) != 0) return LastError(to);
+  created = true;
+  DIR* d = opendir(from.c_str());
+  if (!d) return LastError(from);
+  std::vector<std::string> names;
+  while (dirent* de = readdir(d)) {
+    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+    names.emplace_back(de->d_name);
+  }
+  closedir(d);
+  for (const auto& n : names) {
+    bool inner = false;
+    FsError e = CopyTree(JoinPath(from, n), JoinPath(to, n), inner);
+    if (e != FsError::None) return e;
+  }
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to.c_str(), times, 0);
+  chmod(to.c_str(), st.st_mode & 07777);
+  return FsError::None;
+}
+
+FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
+                    bool check_target) {
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return LastError(from);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return FsError::PathFileAccess;
+  }
+  fcntl(in, F_SETFL, 0);
+  if (check_target) {
+    struct stat dst;
+    if (stat(to.c_str(), &dst) == 0) {
+      FsError e = FsError::None;
+      if (SameInode(st, dst))
+        e = FsError::PathFileAccess;  // a copy onto itself
+      else if (!overwrite)
+        e = FsError::FileExists;
+      else if (S_ISDIR(dst.st_mode))
+        e = FsError::PathFileAccess;
+      else if (!(dst.st_mode & S_IWUSR))
+        e = FsError::PermissionDenied;  // a read-only target is not replaced
+      if (e != FsError::None) {
+        close(in);
+        return e;
+      }
+    } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
+      close(in);
+      return FsError::FileExists;  // a link that points nowhere
+    }
+  }
+  std::string tmp;
+  int out = MakeTemporaryBeside(to, tmp);
+  if (out < 0) {
+    FsError e = LastError(to);
+    close(in);
+    return e;
+  }
+  bool ok = CopyData(in, out);
+  int err = errno;
+  if (ok) {
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = fchmod(out, st.st_mode & 0777) == 0 && futimens(out, times) == 0;
+    err = errno;
+  }
+  close(in);
+  if (close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) {
+    int r = overwrite ? rename(tmp.c_str(), to.c_str()) : RenameNoReplace(tmp, to);
+    if (r != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    return ErrorFor(to, err);
+  }
+  return FsError::None;
+}
+
+}  // namespace
+
+const char* FsErrorText(FsError e) {
+  switch (e) {
+    case FsError::None: return "正常に終了しました";
+    case FsError::FileNotFound: return "ファイルが見つかりません";
+    case FsError::PathNotFound: return "パスが見つかりません";
+    case FsError::PathFileAccess: return "パス名またはファイル名のアクセスエラーです";
+    case FsError::PermissionDenied: return "書き込みが許可されていません";
+    case FsError::FileExists: return "同じ名前のファイルが既にあります";
+    case FsError::DiskFull: return "ディスクの空きが足りません";
+    case FsError::NotReady: return "ドライブの準備ができていません";
+    case FsError::Other: break;
+  }
+  return "ファイル操作に失敗しました";
+}
+
+FsError FromErrno(int err) {
+  switch (err) {
+    case 0: return FsError::None;
+    case ENOENT: return FsError::FileNotFound;
+    case ENOTDIR:
+    case ELOOP: return FsError::PathNotFound;
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY:
+    case ENOTEMPTY:
+    case EMLINK: return FsError::PathFileAccess;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FsError::PermissionDenied;
+    case EEXIST: return FsError::FileExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FsError::DiskFull;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT: return FsError::NotReady;
+    default: return FsError::Other;
+  }
+}
+
+FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+  out.clear();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ErrorFor(dir, errno);
+  int fd = dirfd(d);
+  // A directory's link count hints at nothing useful for files; start with a
+  // generous reserve and let the vector grow from there.
+  out.reserve(256);
+  for (;;) {
+    errno = 0;
+    dirent* de = readdir(d);
+    if (!de) break;
+    const char* name = de->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    DirEntry& e = out.emplace_back();
+    e.name = name;
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target;
+      if (fstatat(fd, name, &target, 0) == 0)
+        FillEntry(target, e);
+      else
+        FillDangling(st, e);
+    } else {
+      FillEntry(st, e);
+    }
+  }
+  int err = errno;
+  closedir(d);
+  if (err != 0) {
+    out.clear();
+    return FromErrno(err);
+  }
+  return FsError::None;
+}
+
+FsError StatPath(const std::string& path, DirEntry& out) {
+  out.name = BaseName(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    FillEntry(st, out);
+    return FsError::None;
+  }
+  int err = errno;
+  if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    FillDangling(st, out);
+    return FsError::None;
+  }
+  return ErrorFor(path, err);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+FsError CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+  return CopyRegular(from, to, overwrite, true);
+}
+
+FsError RenamePath(const std::string& from, const std::string& to, bool overwrite) {
+  int err = 0;
+  FsError e = RenameChecked(from, to, overwrite, err);
+  return e;
+}
+
+FsError MovePath(const std::string& from, const std::string& to, bool overwrite) {
+  int err = 0;
+  FsError e = RenameChecked(from, to, overwrite, err);
+  if (err != EXDEV) return e;
+  struct stat src;
+  if (lstat(from.c_str(), &src) != 0) return LastError(from);
+  if (S_ISREG(src.st_mode)) {
+    e = CopyRegular(from, to, overwrite, true);
+    if (e != FsError::None) return e;
+    return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);
+  }
+  struct stat dst;
+  if (lstat(to.c_str(), &dst) == 0) {
+    // RenameChecked has refused every other case already.
+    if (S_ISDIR(src.st_mode)) return FsError::PathFileAccess;
+    if (unlink(to.c_str()) != 0) return LastError(to);
+  }
+  bool created = false;
+  e = CopyTree(from, to, created);
+  if (e != FsError::None) {
+    if (created) RemoveTree(to);  // nothing half-copied stays; the source is whole
+    return e;
+  }
+  return RemoveTree(from);
+}
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  auto device = [](std::string p, dev_t& dev) {
+    struct stat st;
+    for (int guard = 0; guard < 4096; ++guard) {
+      if (stat(p.c_str(), &st) == 0) {
+        dev = st.st_dev;
+        return true;
+      }
+      std::string up = ParentPath(p);
+      if (up == p) return false;
+      p = up;
+    }
+    return false;
+  };
+  dev_t da, db;
+  return device(a, da) && device(b, db) && da == db;
+}
+
+FsError DeleteFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (S_ISDIR(st.st_mode)) return FsError::PathFileAccess;
+  // A read-only file is not deleted: the write bit is its read-only attribute.
+  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return FsError::PermissionDenied;
+  return unlink(path.c_str()) == 0 ? FsError::None : LastError(path);
+}
+
+FsError MakeDirectory(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 ? FsError::None : LastError(path);
+}
+
+FsError RemoveDirectory(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (!S_ISDIR(st.st_mode)) return FsError::PathNotFound;
+  if (!(st.st_mode & S_IWUSR)) return FsError::PermissionDenied;
+  return rmdir(path.c_str()) == 0 ? FsError::None : LastError(path);
+}
+
+FsError GetAttributes(const std::string& path, unsigned& attributes) {
+  attributes = 0;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError(path);
+  if (S_ISDIR(st.st_mode)) attributes |= kDirectory;
+  if (!(st.st_mode & S_IWUSR)) attributes |= kReadOnly;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && OnFat(fd)) {
+    __u32 fat = 0;
+    int r = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat);
+    int err = errno;
+    close(fd);
+    if (r != 0) return FromErrno(err);
+    attributes |= fat & kDosBits;
+    return FsError::None;
+  }
+  if (fd >= 0) close(fd);
+  unsigned bits = 0;
+  if (ReadDosAttrib(path, bits) < 0) {
+    if (NoXattrSupport(errno)) return FsError::None;
+    return LastError(path);
+  }
+  attributes |= bits & kDosBits;
+  return FsError::None;
+}
+
+FsError SetAttributes(const std::string& path, unsigned attributes) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError(path);
+  const bool read_only = attributes & kReadOnly;
+  const unsigned wanted = attributes & kDosBits;
+
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && OnFat(fd)) {
+    __u32 fat = 0;
+    FsError e = FsError::None;
+    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) != 0) {
+      e = FromErrno(errno);
+    } else {
+      __u32 next = (fat & ~static_cast<__u32>(kDosBits | kReadOnly)) | wanted |
+                   (read_only ? ATTR_RO : 0);
+      if (next != fat && ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &next) != 0) e = FromErrno(errno);
+    }
+    close(fd);
+    return e;
+  }
+  if (fd >= 0) close(fd);
+
+  // Elsewhere the owner write bit is read-only and user.DOSATTRIB holds the
+  // rest. Writing the extended attribute needs write access, so the bit is
+  // cleared first and set last.
+  mode_t writable = st.st_mode | S_IWUSR;
+  mode_t final_mode = read_only ? (st.st_mode & ~static_cast<mode_t>(0222)) : writable;
+  final_mode &= 07777;
+  unsigned stored = 0;
+  int have = ReadDosAttrib(path, stored);
+  if (have < 0 && !NoXattrSupport(errno)) return LastError(path);
+  bool need_xattr = have > 0 ? (stored & kDosBits) != wanted : wanted != 0;
+  if (need_xattr) {
+    bool opened = false;
+    if (!(st.st_mode & S_IWUSR)) {
+      if (chmod(path.c_str(), writable & 07777) != 0) return LastError(path);
+      opened = true;
+    }
+    char text[16];
+    unsigned next = (have > 0 ? (stored & ~kDosBits & ~static_cast<unsigned>(kReadOnly)) : 0) |
+                    wanted;
+    int len = std::snprintf(text, sizeof text, "0x%x", next);
+    int r = setxattr(path.c_str(), kDosAttrib, text, static_cast<size_t>(len), 0);
+    int err = errno;
+    if (r != 0) {
+      if (opened) chmod(path.c_str(), st.st_mode & 07777);
+      return err == ENOTSUP ? FsError::Other : ErrorFor(path, err);
+    }
+  }
+  if ((st.st_mode & 07777) != final_mode || need_xattr) {
+    if (chmod(path.c_str(), final_mode) != 0) return LastError(path);
+  }
+  return FsError::None;
+}
+
+}  // namespace vu::fs

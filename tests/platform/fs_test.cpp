@@ -1,0 +1,360 @@
+#include "platform/fs/fs.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vu::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A name that is not UTF-8, as old disks carry them.
+const std::string kRawName = "caf\xff" "e.txt";
+
+std::string MakeTempDir(const char* base) {
+  std::string tmpl = std::string(base) + "/vu-fs-XXXXXX";
+  char* made = mkdtemp(tmpl.data());
+  return made ? std::string(made) : std::string();
+}
+
+void Put(const std::string& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void SetTime(const std::string& p, time_t sec, long nsec) {
+  timespec t[2] = {{sec, nsec}, {sec, nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct stat Stat(const std::string& p) {
+  struct stat st{};
+  EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> out;
+  for (auto& e : stdfs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class FsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("/tmp");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& e : stdfs::recursive_directory_iterator(dir_, ec))
+      stdfs::permissions(e.path(), stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+    stdfs::remove_all(dir_, ec);
+  }
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(FsTest, ListingGivesKindsSizesTimesAndRawNames) {
+  Put(P("plain.txt"), "12345");
+  SetTime(P("plain.txt"), 1000000000, 0);
+  Put(P(".hidden"), "");
+  Put(P(kRawName), "xy");
+  Put(P("locked"), "abc");
+  chmod(P("locked").c_str(), 0444);
+  ASSERT_EQ(mkdir(P("sub").c_str(), 0755), 0);
+  SetTime(P("sub"), 1200000000, 0);
+  ASSERT_EQ(symlink("plain.txt", P("to_file").c_str()), 0);
+  ASSERT_EQ(symlink("sub", P("to_dir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", P("dangling").c_str()), 0);
+
+  std::vector<DirEntry> list;
+  ASSERT_EQ(ListDirectory(dir_, list), FsError::None);
+  std::map<std::string, DirEntry> by_name;
+  for (const auto& e : list) by_name[e.name] = e;
+  ASSERT_EQ(by_name.size(), 8u);
+  EXPECT_FALSE(by_name.count(".") || by_name.count(".."));
+
+  struct Expect { std::string name; unsigned attributes; std::uint64_t size; };
+  const Expect table[] = {
+      {"plain.txt", 0, 5}, {".hidden", kHidden, 0}, {kRawName, 0, 2},
+      {"locked", kReadOnly, 3}, {"sub", kDirectory, 0}, {"to_file", 0, 5},
+      {"to_dir", kDirectory, 0}, {"dangling", 0, 0},
+  };
+  for (const auto& x : table) {
+    SCOPED_TRACE(x.name);
+    ASSERT_TRUE(by_name.count(x.name));
+    EXPECT_EQ(by_name[x.name].attributes, x.attributes);
+    EXPECT_EQ(by_name[x.name].size, x.size);
+  }
+  EXPECT_EQ(by_name["plain.txt"].mtime, 1000000000);
+  EXPECT_EQ(by_name["to_file"].mtime, 1000000000);  // the target's time
+  EXPECT_EQ(by_name["sub"].mtime, 1200000000);
+
+  DirEntry one;
+  ASSERT_EQ(StatPath(P(kRawName), one), FsError::None);
+  EXPECT_EQ(one.name, kRawName);
+  EXPECT_EQ(one.size, 2u);
+  ASSERT_EQ(StatPath(P("dangling"), one), FsError::None);
+  EXPECT_EQ(one.size, 0u);
+  EXPECT_TRUE(IsDirectory(P("to_dir")));
+  EXPECT_FALSE(IsDirectory(P("plain.txt")));
+  EXPECT_TRUE(Exists(P("dangling")));
+  EXPECT_FALSE(Exists(P("missing")));
+}
+
+TEST_F(FsTest, FailuresComeBackWithTheirKind) {
+  Put(P("file"), "x");
+  ASSERT_EQ(mkdir(P("full").c_str(), 0755), 0);
+  Put(P("full/inside"), "x");
+  std::vector<DirEntry> list = {DirEntry{}};
+  EXPECT_EQ(ListDirectory(P("missing"), list), FsError::FileNotFound);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(ListDirectory(P("missing/deeper"), list), FsError::PathNotFound);
+  EXPECT_EQ(ListDirectory(P("file"), list), FsError::PathNotFound);
+
+  EXPECT_EQ(DeleteFile(P("missing")), FsError::FileNotFound);
+  EXPECT_EQ(DeleteFile(P("missing/x")), FsError::PathNotFound);
+  EXPECT_EQ(DeleteFile(P("file/x")), FsError::PathNotFound);
+  EXPECT_EQ(DeleteFile(P("full")), FsError::PathFileAccess);
+  EXPECT_EQ(MakeDirectory(P("file")), FsError::FileExists);
+  EXPECT_EQ(MakeDirectory(P("missing/x")), FsError::PathNotFound);
+  EXPECT_EQ(RemoveDirectory(P("full")), FsError::PathFileAccess);
+  EXPECT_EQ(RemoveDirectory(P("missing")), FsError::FileNotFound);
+  EXPECT_EQ(CopyFile(P("missing"), P("copy"), false), FsError::FileNotFound);
+  EXPECT_EQ(CopyFile(P("full"), P("copy"), false), FsError::PathFileAccess);
+  EXPECT_EQ(CopyFile(P("file"), P("missing/copy"), false), FsError::PathNotFound);
+  EXPECT_EQ(RenamePath(P("missing"), P("x"), false), FsError::FileNotFound);
+  EXPECT_TRUE(stdfs::exists(P("full/inside")));
+
+  const std::pair<int, FsError> errnos[] = {
+      {ENOENT, FsError::FileNotFound}, {ENOTDIR, FsError::PathNotFound},
+      {EACCES, FsError::PermissionDenied}, {EROFS, FsError::PermissionDenied},
+      {EEXIST, FsError::FileExists}, {ENOSPC, FsError::DiskFull}, {EDQUOT, FsError::DiskFull},
+      {EBUSY, FsError::PathFileAccess}, {ENOTEMPTY, FsError::PathFileAccess},
+      {EIO, FsError::NotReady}, {ENOMEDIUM, FsError::NotReady}, {EINVAL, FsError::Other},
+  };
+  for (auto [err, kind] : errnos) EXPECT_EQ(FromErrno(err), kind) << err;
+  EXPECT_STRNE(FsErrorText(FsError::DiskFull), FsErrorText(FsError::Other));
+}
+
+TEST_F(FsTest, CopyKeepsContentTimeAndMode) {
+  std::string data(300000, 'a');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  Put(P(kRawName), data);
+  chmod(P(kRawName).c_str(), 0750);
+  SetTime(P(kRawName), 1234567890, 123456789);
+  ASSERT_EQ(mkdir(P("to").c_str(), 0755), 0);
+
+  ASSERT_EQ(CopyFile(P(kRawName), P("to/" + kRawName), false), FsError::None);
+  EXPECT_EQ(Slurp(P("to/" + kRawName)), data);
+  struct stat st = Stat(P("to/" + kRawName));
+  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_EQ(Names(P("to")), std::vector<std::string>{kRawName});  // no temporary left
+}
+
+TEST_F(FsTest, CopyRefusesWhatItMustNotReplace) {
+  Put(P("src"), "new");
+  Put(P("dst"), "old");
+  EXPECT_EQ(CopyFile(P("src"), P("dst"), false), FsError::FileExists);
+  EXPECT_EQ(Slurp(P("dst")), "old");
+  EXPECT_EQ(CopyFile(P("src"), P("src"), true), FsError::PathFileAccess);
+  EXPECT_EQ(Slurp(P("src")), "new");
+  chmod(P("dst").c_str(), 0444);
+  EXPECT_EQ(CopyFile(P("src"), P("dst"), true), FsError::PermissionDenied);
+  EXPECT_EQ(Slurp(P("dst")), "old");
+  chmod(P("dst").c_str(), 0644);
+  EXPECT_EQ(CopyFile(P("src"), P("dst"), true), FsError::None);
+  EXPECT_EQ(Slurp(P("dst")), "new");
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0644), 0);
+  EXPECT_EQ(CopyFile(P("pipe"), P("pipe_copy"), false), FsError::PathFileAccess);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"dst", "pipe", "src"}));
+}
+
+TEST_F(FsTest, CopyThatRunsOutOfRoomLeavesTheOldDestinationWhole) {
+  // A file-size limit makes every write past it fail as a full disk would.
+  Put(P("big"), std::string(1 << 20, 'b'));
+  Put(P("dst"), "old");
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = {65536, old_limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  FsError e = CopyFile(P("big"), P("dst"), true);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(e, FsError::DiskFull);
+  EXPECT_EQ(Slurp(P("dst")), "old");
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big", "dst"}));
+}
+
+TEST_F(FsTest, RenameReplacesOnlyFilesAndOnlyWhenAsked) {
+  Put(P("a"), "A");
+  Put(P("b"), "B");
+  ASSERT_EQ(mkdir(P("d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(P("e").c_str(), 0755), 0);
+  EXPECT_EQ(RenamePath(P("a"), P("b"), false), FsError::FileExists);
+  EXPECT_EQ(RenamePath(P("d"), P("e"), false), FsError::FileExists);
+  EXPECT_EQ(RenamePath(P("d"), P("e"), true), FsError::PathFileAccess);
+  EXPECT_EQ(RenamePath(P("a"), P("d"), true), FsError::PathFileAccess);
+  EXPECT_EQ(Slurp(P("a")), "A");
+  EXPECT_EQ(Slurp(P("b")), "B");
+  EXPECT_EQ(RenamePath(P("a"), P("b"), true), FsError::None);
+  EXPECT_EQ(Slurp(P("b")), "A");
+  EXPECT_EQ(RenamePath(P("b"), P(kRawName), false), FsError::None);
+  EXPECT_EQ(RenamePath(P(kRawName), P("d/" + kRawName), false), FsError::None);
+  EXPECT_EQ(Slurp(P("d/" + kRawName)), "A");
+}
+
+TEST_F(FsTest, DeleteAndRemoveRespectReadOnlyAndReachRawNames) {
+  Put(P(kRawName), "x");
+  EXPECT_EQ(DeleteFile(P(kRawName)), FsError::None);
+  EXPECT_FALSE(Exists(P(kRawName)));
+  Put(P("ro"), "x");
+  chmod(P("ro").c_str(), 0444);
+  EXPECT_EQ(DeleteFile(P("ro")), FsError::PermissionDenied);
+  EXPECT_TRUE(Exists(P("ro")));
+  ASSERT_EQ(MakeDirectory(P("d\xfe")), FsError::None);
+  EXPECT_TRUE(IsDirectory(P("d\xfe")));
+  EXPECT_EQ(RemoveDirectory(P("d\xfe")), FsError::None);
+  EXPECT_FALSE(Exists(P("d\xfe")));
+  EXPECT_EQ(RemoveDirectory(P("ro")), FsError::PathNotFound);
+}
+
+class CrossDeviceTest : public FsTest {
+ protected:
+  void SetUp() override {
+    FsTest::SetUp();
+    other_ = MakeTempDir("/dev/shm");
+    if (other_.empty() || SameFileSystem(dir_, other_))
+      GTEST_SKIP() << "needs a second file system at /dev/shm";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!other_.empty()) stdfs::remove_all(other_, ec);
+    FsTest::TearDown();
+  }
+  std::string other_;
+};
+
+TEST_F(CrossDeviceTest, MoveCopiesTheTreeWithTimesThenDeletesTheSource) {
+  ASSERT_EQ(mkdir(P("tree").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(P("tree/inner").c_str(), 0750), 0);
+  Put(P("tree/inner/" + kRawName), "deep");
+  SetTime(P("tree/inner/" + kRawName), 1111111111, 5);
+  ASSERT_EQ(symlink("inner", P("tree/link").c_str()), 0);
+  SetTime(P("tree/inner"), 1222222222, 0);
+  Put(P("single"), "one");
+  SetTime(P("single"), 1333333333, 0);
+
+  EXPECT_FALSE(SameFileSystem(P("tree"), other_ + "/not/yet"));
+  EXPECT_TRUE(SameFileSystem(P("tree"), P("missing/child")));
+
+  ASSERT_EQ(MovePath(P("tree"), other_ + "/tree", false), FsError::None);
+  ASSERT_EQ(MovePath(P("single"), other_ + "/single", false), FsError::None);
+  EXPECT_FALSE(Exists(P("tree")));
+  EXPECT_FALSE(Exists(P("single")));
+  EXPECT_EQ(Slurp(other_ + "/tree/inner/" + kRawName), "deep");
+  struct stat st = Stat(other_ + "/tree/inner/" + kRawName);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1111111111);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+  st = Stat(other_ + "/tree/inner");
+  EXPECT_EQ(st.st_mtim.tv_sec, 1222222222);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_TRUE(S_ISLNK(Stat(other_ + "/tree/link").st_mode));
+  EXPECT_EQ(Stat(other_ + "/single").st_mtim.tv_sec, 1333333333);
+
+  Put(P("single"), "two");
+  EXPECT_EQ(MovePath(P("single"), other_ + "/single", false), FsError::FileExists);
+  EXPECT_EQ(MovePath(P("single"), other_ + "/single", true), FsError::None);
+  EXPECT_EQ(Slurp(other_ + "/single"), "two");
+}
+
+TEST_F(CrossDeviceTest, FailedMoveLeavesTheSourceWholeAndNoPartialCopy) {
+  ASSERT_EQ(mkdir(P("tree").c_str(), 0755), 0);
+  Put(P("tree/a"), "a");
+  ASSERT_EQ(mkfifo(P("tree/pipe").c_str(), 0644), 0);  // cannot be copied
+  Put(P("tree/z"), "z");
+  EXPECT_EQ(MovePath(P("tree"), other_ + "/tree", false), FsError::PathFileAccess);
+  EXPECT_EQ(Names(P("tree")), (std::vector<std::string>{"a", "pipe", "z"}));
+  EXPECT_FALSE(Exists(other_ + "/tree"));
+}
+
+class AttributeTest : public FsTest {
+ protected:
+  void SetUp() override {
+    FsTest::SetUp();
+    Put(P("probe"), "");
+    if (setxattr(P("probe").c_str(), "user.DOSATTRIB", "0x0", 3, 0) != 0)
+      GTEST_SKIP() << "the temporary folder has no user extended attributes";
+  }
+  static std::string Stored(const std::string& p) {
+    char buf[64];
+    ssize_t n = getxattr(p.c_str(), "user.DOSATTRIB", buf, sizeof buf);
+    return n < 0 ? "none" : std::string(buf, static_cast<size_t>(n));
+  }
+};
+
+TEST_F(AttributeTest, SetAndGetThroughWriteBitAndDosAttrib) {
+  Put(P(kRawName), "x");
+  chmod(P(kRawName).c_str(), 0644);
+  struct Case { unsigned set; std::string stored; mode_t mode; };
+  const Case cases[] = {
+      {kArchive, "0x20", 0644},
+      {kHidden | kSystem | kReadOnly, "0x6", 0444},
+      {kHidden | kArchive | kReadOnly, "0x22", 0444},  // written while read-only
+      {0, "0x0", 0644},
+      {kReadOnly | kDirectory, "0x0", 0444},  // the directory bit is never set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    ASSERT_EQ(SetAttributes(P(kRawName), c.set), FsError::None);
+    unsigned got = 99;
+    ASSERT_EQ(GetAttributes(P(kRawName), got), FsError::None);
+    EXPECT_EQ(got, c.set & ~static_cast<unsigned>(kDirectory));
+    EXPECT_EQ(Stored(P(kRawName)), c.stored);
+    EXPECT_EQ(Stat(P(kRawName)).st_mode & 0777, c.mode);
+  }
+  ASSERT_EQ(SetAttributes(P(kRawName), 0), FsError::None);
+  EXPECT_EQ(Stat(P(kRawName)).st_mode & 0777, 0644u);  // clearing gives only the owner write
+}
+
+TEST_F(AttributeTest, ReadsSambaFormsAndReportsDirectories) {
+  ASSERT_EQ(mkdir(P("dir").c_str(), 0755), 0);
+  const char samba[] = "0x22\0\x03\x00\x03\x00";  // hex text, NUL, binary block
+  ASSERT_EQ(setxattr(P("dir").c_str(), "user.DOSATTRIB", samba, sizeof samba - 1, 0), 0);
+  unsigned got = 0;
+  ASSERT_EQ(GetAttributes(P("dir"), got), FsError::None);
+  EXPECT_EQ(got, unsigned{kDirectory | kHidden | kArchive});
+  // Bits we do not manage stay as they were.
+  Put(P("f"), "");
+  ASSERT_EQ(setxattr(P("f").c_str(), "user.DOSATTRIB", "0x120", 5, 0), 0);
+  ASSERT_EQ(SetAttributes(P("f"), kHidden), FsError::None);
+  EXPECT_EQ(Stored(P("f")), "0x102");
+  EXPECT_EQ(GetAttributes(P("missing"), got), FsError::FileNotFound);
+  EXPECT_EQ(SetAttributes(P("missing"), kHidden), FsError::FileNotFound);
+}
+
+}  // namespace
+}  // namespace vu::fs
