@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vu::drives {
@@ -32,10 +33,20 @@ struct Mount {
   std::string device;
   std::string mount_point;
   std::string fs_type;
+  std::string fs_root = "/";  // the part of the file system mounted there (a bind mount's folder)
 };
 
 // The mounts of this machine, in mountinfo order.
 std::vector<Mount> ReadMounts();
+
+// The lines of a mountinfo text ("\040" and the like decoded); lines that
+// cannot be read are left out.
+std::vector<Mount> ParseMountInfo(std::string_view text);
+
+// The label of a block device from the links in `by_label_dir` ("\x20" in a
+// link name is a blank), or "" when none leads to it.
+std::string LabelOf(const std::string& device,
+                    const std::string& by_label_dir = "/dev/disk/by-label");
 
 // True for a file system that gets a drive letter (not proc, sysfs, tmpfs...).
 bool IsRealFileSystem(const Mount& m);
@@ -76,6 +87,8 @@ class DriveTable {
  private:
   std::vector<Drive> drives_;
   std::map<char, std::string> current_;
+  std::string from_mounts_;  // letters that came from mounts, not from "Drives"
+
 };
 
 }  // namespace vu::drives
