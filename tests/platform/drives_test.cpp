@@ -17,8 +17,8 @@ namespace stdfs = std::filesystem;
 class DrivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vu-drives-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (stdfs::temp_directory_path() / "vu-drives-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     for (const char* sub : {"d", "e", "e/deep", "ed", "x"}) stdfs::create_directories(dir_ + "/" + sub);
   }

@@ -61,7 +61,7 @@ std::vector<std::string> Names(const std::string& dir) {
 class FsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir("/tmp");
+    dir_ = MakeTempDir(stdfs::temp_directory_path().c_str());
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
@@ -218,6 +218,9 @@ TEST_F(FsTest, RenameReplacesOnlyFilesAndOnlyWhenAsked) {
   EXPECT_EQ(RenamePath(P("d"), P("e"), false), FsError::FileExists);
   EXPECT_EQ(RenamePath(P("d"), P("e"), true), FsError::PathFileAccess);
   EXPECT_EQ(RenamePath(P("a"), P("d"), true), FsError::PathFileAccess);
+  chmod(P("b").c_str(), 0444);
+  EXPECT_EQ(RenamePath(P("a"), P("b"), true), FsError::PermissionDenied);  // read-only target
+  chmod(P("b").c_str(), 0644);
   EXPECT_EQ(Slurp(P("a")), "A");
   EXPECT_EQ(Slurp(P("b")), "B");
   EXPECT_EQ(RenamePath(P("a"), P("b"), true), FsError::None);

@@ -1,1 +1,0 @@
-// Removed once the archiver library has sources of its own.
