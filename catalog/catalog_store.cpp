@@ -1,0 +1,280 @@
+#include "catalog/catalog_store.h"
+
+#include "catalog/record_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vu::catalog {
+namespace {
+
+Status IoError(const std::string& where, const char* what, int err) {
+  return Status::Fail(err == ENOENT ? StoreError::NotFound : StoreError::Io,
+                      where + ": " + what + " (" + std::strerror(err) + ")");
+}
+
+Status ReadFile(const std::string& path, const std::string& where, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::Fail(StoreError::NotFound, where + " がありません");
+    return IoError(where, "開けません", errno);
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int err = errno;
+      ::close(fd);
+      return IoError(where, "読めません", err);
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+  ::close(fd);
+  return Status::Ok();
+}
+
+Status WriteAll(int fd, std::string_view bytes, const std::string& where) {
+  while (!bytes.empty()) {
+    ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return IoError(where, "書き込めません", w < 0 ? errno : EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckDiskName(std::string_view name) {
+  auto bad = [&](const char* why) {
+    std::string shown(name.substr(0, 60));
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    }
+    return Status::Fail(StoreError::BadName, "ディスク名 \"" + shown + "\" は使えません (" + why + ")");
+  };
+  if (name.empty()) return bad("空です");
+  if (name == "." || name == "..") return bad("フォルダ名 . と .. は使えません");
+  if (name.find('/') != std::string_view::npos) return bad("/ を含んでいます");
+  if (name.find('\0') != std::string_view::npos) return bad("NUL 文字を含んでいます");
+  return Status::Ok();
+}
+
+CatalogStore::CatalogStore(std::string data_dir) : data_dir_(std::move(data_dir)) {
+  if (data_dir_.empty()) data_dir_ = ".";
+}
+
+std::string CatalogStore::PathOf(std::string_view file) const {
+  std::string p = data_dir_;
+  if (p.back() != '/') p += '/';
+  p += file;
+  return p;
+}
+
+Status CatalogStore::DiskFilePath(std::string_view disk, std::string_view file, std::string& path) const {
+  if (Status s = CheckDiskName(disk); !s) return s;
+  path = PathOf(disk);
+  path += '/';
+  path += file;
+  return Status::Ok();
+}
+
+Status CatalogStore::EnsureCatalogFiles() const {
+  for (const char* name : {kIndexFile, "kankyo.dat", "kankyo5.dat"}) {
+    int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno != EEXIST) {
+      return IoError(name, "作れません", errno);
+    }
+  }
+  return Status::Ok();
+}
+
+Status CatalogStore::ReadIndexBytes(std::string& bytes) const {
+  return ReadFile(PathOf(kIndexFile), kIndexFile, bytes);
+}
+
+Status CatalogStore::ReadDiskEntries(std::vector<DiskEntry>& out) const {
+  out.clear();
+  std::string bytes;
+  if (Status s = ReadIndexBytes(bytes); !s) return s;
+  std::vector<IndexEntry> entries;
+  if (Status s = ParseIndex(bytes, entries); !s) return s;
+  out.reserve(entries.size());
+  for (auto& e : entries) out.push_back(std::move(e.entry));
+  return Status::Ok();
+}
+
+Status CatalogStore::FindDiskEntry(std::string_view name, DiskEntry& out) const {
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadDiskEntries(entries); !s) return s;
+  for (auto& e : entries) {
+    if (e.Name == name) {
+      out = std::move(e);
+      return Status::Ok();
+    }
+  }
+  return Status::Fail(StoreError::NotFound, "ディスク \"" + std::string(name) + "\" は索引にありません");
+}
+
+Status CatalogStore::ReplaceIndex(const std::string& content) const {
+  const std::string tmp = PathOf(kIndexTempFile);
+  // Created empty each time: a file left by an interrupted run adds nothing.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return IoError(kIndexTempFile, "作れません", errno);
+  Status s = WriteAll(fd, content, kIndexTempFile);
+  if (s && ::fsync(fd) != 0) s = IoError(kIndexTempFile, "ディスクに書き出せません", errno);
+  if (::close(fd) != 0 && s) s = IoError(kIndexTempFile, "閉じられません", errno);
+  if (s && ::rename(tmp.c_str(), PathOf(kIndexFile).c_str()) != 0) {
+    s = IoError(kIndexFile, "置き換えられません", errno);
+  }
+  if (!s) {
+    ::unlink(tmp.c_str());
+    return s;
+  }
+  // Make the rename itself durable.
+  int dir = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return Status::Ok();
+}
+
+Status CatalogStore::AppendDiskEntry(const DiskEntry& entry) const {
+  std::string lines;
+  if (Status s = FormatDiskEntry(entry, lines); !s) return s;
+
+  std::string bytes;
+  Status read = ReadIndexBytes(bytes);
+  if (!read && read.kind != StoreError::NotFound) return read;
+  std::vector<IndexEntry> entries;
+  bool tail_clean = true;
+  if (Status s = ParseIndex(bytes, entries, &tail_clean); !s) return s;
+
+  if (!tail_clean) {
+    std::string content;
+    for (const auto& e : entries) {
+      content += e.raw;
+      if (content.back() != '\n') content += "\r\n";
+    }
+    return ReplaceIndex(content + lines);
+  }
+
+  const std::string path = PathOf(kIndexFile);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return IoError(kIndexFile, "書き込み用に開けません", errno);
+  struct stat st {};
+  off_t old_size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  Status s = WriteAll(fd, lines, kIndexFile);
+  if (s && ::fsync(fd) != 0) s = IoError(kIndexFile, "ディスクに書き出せません", errno);
+  // Half an entry would shift every line after it: cut it off again.
+  if (!s && old_size >= 0) (void)::ftruncate(fd, old_size);
+  if (::close(fd) != 0 && s) s = IoError(kIndexFile, "閉じられません", errno);
+  return s;
+}
+
+Status CatalogStore::RewriteIndex(const IndexChange& change) const {
+  std::string bytes;
+  if (Status s = ReadIndexBytes(bytes); !s) return s;
+  std::vector<IndexEntry> entries;
+  if (Status s = ParseIndex(bytes, entries); !s) return s;
+  std::string content;
+  for (const auto& e : entries) {
+    std::optional<DiskEntry> result = change(e.entry);
+    if (!result) continue;
+    if (*result == e.entry) {
+      content += e.raw;
+      if (content.back() != '\n') content += "\r\n";
+    } else if (Status s = FormatDiskEntry(*result, content); !s) {
+      return s;
+    }
+  }
+  return ReplaceIndex(content);
+}
+
+Status CatalogStore::DistinctGenres(std::vector<std::string>& out) const {
+  out.clear();
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadDiskEntries(entries); !s) return s;
+  for (const auto& e : entries) {
+    if (e.Genre.empty()) continue;
+    bool seen = false;
+    for (const auto& g : out) seen = seen || g == e.Genre;
+    if (!seen) out.push_back(e.Genre);
+  }
+  return Status::Ok();
+}
+
+Status CatalogStore::ReadFileRecord(std::string_view disk, int n, FileRecord& out) const {
+  FileRecordReader reader;
+  if (Status s = reader.Open(*this, disk); !s) return s;
+  return reader.Read(n, out);
+}
+
+Status CatalogStore::WriteFileRecord(std::string_view disk, int n, const FileRecord& r) const {
+  RecordWriter writer;
+  if (Status s = writer.OpenFile(*this, disk, RecordWriter::Mode::Update); !s) return s;
+  if (Status s = writer.Write(n, r); !s) return s;
+  return writer.Close();
+}
+
+Status CatalogStore::ReadDirRecord(std::string_view disk, int n, DirRecord& out) const {
+  DirRecordReader reader;
+  if (Status s = reader.Open(*this, disk); !s) return s;
+  return reader.Read(n, out);
+}
+
+Status CatalogStore::WriteDirRecord(std::string_view disk, int n, const DirRecord& r) const {
+  RecordWriter writer;
+  if (Status s = writer.OpenDir(*this, disk, RecordWriter::Mode::Update); !s) return s;
+  if (Status s = writer.Write(n, r); !s) return s;
+  return writer.Close();
+}
+
+Status CatalogStore::DirectoryPath(std::string_view disk, int dir_no, std::string& out) const {
+  DirRecordReader reader;
+  if (Status s = reader.Open(*this, disk); !s) return s;
+  return reader.DirectoryPath(dir_no, out);
+}
+
+Status CatalogStore::RemoveDiskFolder(std::string_view disk) const {
+  if (Status s = CheckDiskName(disk); !s) return s;
+  const std::string folder = PathOf(disk);
+  const std::string where(disk);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return IoError(where, "フォルダを開けません", errno);
+  std::vector<std::string> files;
+  bool has_folder = false;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    std::string path = folder + "/" + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      has_folder = true;
+    } else {
+      files.push_back(std::move(path));
+    }
+  }
+  ::closedir(d);
+  if (has_folder) {
+    return Status::Fail(StoreError::Io, where + ": フォルダの中にフォルダがあるので削除しません");
+  }
+  for (const auto& f : files) {
+    if (::unlink(f.c_str()) != 0 && errno != ENOENT) return IoError(f.substr(PathOf("").size()), "削除できません", errno);
+  }
+  if (::rmdir(folder.c_str()) != 0) return IoError(where, "フォルダを削除できません", errno);
+  return Status::Ok();
+}
+
+}  // namespace vu::catalog

@@ -1,0 +1,30 @@
+// The result of a catalog operation: success, or a kind and a text that
+// says what went wrong and where (file, entry or record number). The store
+// never prints; callers choose what the user is told.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace vu::catalog {
+
+enum class StoreError {
+  None,
+  NotFound,  // a catalog file, a disk folder, a disk or a directory that is not there
+  Damaged,   // a file whose content breaks the layout or its invariants
+  BadName,   // a disk name that is not a single folder name
+  Io,        // reading or writing failed (disk full, permissions, ...)
+};
+
+struct Status {
+  StoreError kind = StoreError::None;
+  std::string error;
+
+  bool ok() const { return kind == StoreError::None; }
+  explicit operator bool() const { return ok(); }
+
+  static Status Ok() { return {}; }
+  static Status Fail(StoreError kind, std::string text) { return {kind, std::move(text)}; }
+};
+
+}  // namespace vu::catalog
