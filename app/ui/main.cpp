@@ -1,0 +1,29 @@
+// Vu: the file manager, the disk catalog, one set of settings.
+#include <QApplication>
+
+#include <unistd.h>
+
+#include "app/shared_state.h"
+#include "app/ui/vu_app.h"
+#include "platform/process/single_instance.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/qt_message_box.h"
+
+int main(int argc, char** argv) {
+  char buf[4096];
+  vu::Shared().DataDir = getcwd(buf, sizeof buf) ? buf : "/";
+  // A second start ends at once: no window, no tray, no settings touched.
+  vu::process::SingleInstance instance(vu::process::DefaultLockPath());
+  if (!instance.acquired()) return 0;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Vu");
+  QApplication::setQuitOnLastWindowClosed(false);
+  vu::ui::InstallFontSubstitutes();
+  vu::ui::LoadQtTranslations(app);
+  vu::ui::InstallQtMessageBox();
+
+  vu::VuApp vu_app;
+  vu_app.ShowFileManager();
+  return app.exec();
+}

@@ -1,0 +1,66 @@
+#include "platform/ui/qt_message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/ui/message_box.h"
+
+namespace vu::ui {
+namespace {
+
+struct ButtonSet {
+  QMessageBox::StandardButton buttons[3];
+  MsgAnswer answers[3];
+  int count;
+};
+
+ButtonSet ButtonsOf(MsgButtons b) {
+  using S = QMessageBox;
+  switch (b) {
+    case MsgButtons::Ok: return {{S::Ok}, {MsgAnswer::Ok}, 1};
+    case MsgButtons::OkCancel: return {{S::Ok, S::Cancel}, {MsgAnswer::Ok, MsgAnswer::Cancel}, 2};
+    case MsgButtons::YesNo: return {{S::Yes, S::No}, {MsgAnswer::Yes, MsgAnswer::No}, 2};
+    case MsgButtons::YesNoCancel:
+      return {{S::Yes, S::No, S::Cancel}, {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Cancel}, 3};
+    case MsgButtons::RetryCancel: return {{S::Retry, S::Cancel}, {MsgAnswer::Retry, MsgAnswer::Cancel}, 2};
+    case MsgButtons::AbortRetryIgnore:
+      return {{S::Abort, S::Retry, S::Ignore}, {MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore}, 3};
+  }
+  return {{S::Ok}, {MsgAnswer::Ok}, 1};
+}
+
+QMessageBox::Icon IconOf(MsgIcon i) {
+  switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MsgAnswer Show(const MsgRequest& r) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(QString::fromUtf8(r.title));
+  QString text = QString::fromUtf8(r.text);
+  text.replace("\r\n", "\n").replace('\r', '\n');
+  box.setText(text);
+  box.setIcon(IconOf(r.icon));
+  ButtonSet set = ButtonsOf(r.buttons);
+  for (int i = 0; i < set.count; ++i) box.addButton(set.buttons[i]);
+  int def = (r.default_button >= 0 && r.default_button < set.count) ? r.default_button : 0;
+  box.setDefaultButton(set.buttons[def]);
+  auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+  for (int i = 0; i < set.count; ++i) {
+    if (set.buttons[i] == clicked) return set.answers[i];
+  }
+  // Closed without a button (Esc on a box with Cancel, or the close box).
+  return set.answers[set.count - 1];
+}
+
+}  // namespace
+
+void InstallQtMessageBox() { SetMsgHandler(Show); }
+
+}  // namespace vu::ui
