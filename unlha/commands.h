@@ -1,0 +1,15 @@
+// Carrying out a parsed command line whose paths are already UTF-8; shared
+// by the entry point (which converts from code page 932) and the `unlha`
+// command (whose arguments are UTF-8).
+#pragma once
+
+#include <string>
+
+#include "unlha/command_line.h"
+
+namespace vu::unlha {
+
+// Returns 0 or an error code; for "l" fills `listing` (UTF-8).
+int RunCommand(const CommandLine& cl, std::string& listing);
+
+}  // namespace vu::unlha

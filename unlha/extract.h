@@ -1,0 +1,29 @@
+// Extraction ("x") and testing ("t") of an archive.
+//
+// Every member goes under `destination` with its stored path. A member
+// whose path is absolute, starts with a drive, holds ".." or a NUL byte, or
+// a link whose target is absolute or climbs out of the destination, is left
+// out and the call returns kErrorFileOpen; the others still extract.
+// Directories are entered without following links, and each file or link is
+// written to a temporary name in its directory and renamed into place, so
+// nothing is ever written through a link that is already there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "unlha/byte_source.h"
+
+namespace vu::unlha {
+
+// `patterns`: when not empty, only members whose path (UTF-8, "/"
+// separated) or last component matches one of them by the wildcard match,
+// case ignored for ASCII letters. Returns 0 or the first error; a damaged
+// header ends the walk and its code wins over errors of single members.
+int ExtractArchive(ByteSource& src, const std::string& destination,
+                   const std::vector<std::string>& patterns);
+
+// Decodes every member and checks its CRC; writes nothing.
+int TestArchive(ByteSource& src);
+
+}  // namespace vu::unlha

@@ -1,0 +1,57 @@
+// The `unlha` command: the archiver library from a terminal.
+//
+//   unlha a [-d1] ARCHIVE BASEDIR/ NAME...   add files and directories
+//   unlha x [-r2a1] ARCHIVE [DESTDIR/]       extract (DESTDIR must end in "/")
+//   unlha l ARCHIVE                          list the members
+//   unlha t ARCHIVE                          test every member
+//
+// Exits 0 on success; otherwise prints the code and its message on
+// standard error and exits 1.
+#include <cstdio>
+#include <string>
+
+#include "archive/archiver.h"
+#include "unlha/commands.h"
+#include "unlha/unlha.h"
+
+namespace {
+
+void Usage() {
+  std::fputs(
+      "usage: unlha a [-d1] ARCHIVE BASEDIR/ NAME...\n"
+      "       unlha x [-r2a1] ARCHIVE [DESTDIR/] [NAME...]\n"
+      "       unlha l ARCHIVE\n"
+      "       unlha t ARCHIVE\n",
+      stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vu::unlha;
+  if (argc < 2) {
+    Usage();
+    return 1;
+  }
+  // The arguments are already words, so a name may hold blanks or quotes.
+  CommandLine cl;
+  cl.command = ParseCommandLetter(argv[1]);
+  int i = 2;
+  for (; cl.command != 0 && i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i)
+    if (!ParseSwitch(argv[i], cl.switches)) cl.command = 0;
+  if (cl.command == 0) {
+    Usage();
+    return 1;
+  }
+  if (i < argc) cl.archive = argv[i++];
+  for (; i < argc; ++i) AddName(argv[i], cl);
+  std::string listing;
+  int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing);
+  std::fputs(listing.c_str(), stdout);
+  if (r != kOk) {
+    int code = vu::ArchiverResult(r);
+    std::fprintf(stderr, "unlha: #:%d %s\n", code, vu::ArchiverErrorMessage(code).c_str());
+    return 1;
+  }
+  return 0;
+}
