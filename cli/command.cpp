@@ -1,0 +1,163 @@
+#include "cli/command.h"
+
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vu::cli {
+namespace {
+
+struct Entry {
+  int rank;
+  CommandFactory factory;
+};
+
+std::vector<Entry>& Table() {
+  static std::vector<Entry> table;
+  return table;
+}
+
+std::vector<std::unique_ptr<Command>> AllCommands() {
+  std::vector<Entry> table = Table();
+  std::stable_sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+  std::vector<std::unique_ptr<Command>> out;
+  for (const auto& e : table) out.push_back(e.factory());
+  return out;
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "使い方: zumora [-C DATADIR] COMMAND [ARGS]\n"
+         "ディスクカタログ (filebase.dat と各ディスクの file.dat, dir.dat) を読みます。\n"
+         "\n"
+         "  -C DATADIR   カタログのあるフォルダ (省略時は作業フォルダ)\n"
+         "  -h, --help   この説明\n"
+         "  --version    版数\n"
+         "\n"
+         "COMMAND:\n";
+  for (const auto& c : AllCommands()) {
+    std::string head = std::string(c->name());
+    if (!c->args().empty()) head += " " + std::string(c->args());
+    out << "  " << head;
+    for (std::size_t w = head.size(); w < 16; ++w) out << ' ';
+    out << "  " << c->summary() << "\n";
+  }
+  out << "\n"
+         "結果は標準出力に UTF-8 で、エラーは標準エラーに出ます。\n"
+         "終了コード: 0 成功、1 カタログの読み込み失敗や破損、2 使い方の誤り。\n"
+         "各コマンドの説明: zumora COMMAND --help\n";
+}
+
+}  // namespace
+
+void RegisterCommand(int rank, CommandFactory factory) { Table().push_back({rank, factory}); }
+
+int Command::Fail(Context& ctx, std::string_view text) const {
+  ctx.err << "zumora: " << name() << ": " << text << "\n";
+  return kExitFailure;
+}
+
+int Command::Usage(Context& ctx, std::string_view text) const {
+  ctx.err << "zumora: " << name() << ": " << text << "\n"
+          << "使い方: zumora [-C DATADIR] " << name() << (args().empty() ? "" : " ") << args() << "\n";
+  return kExitUsage;
+}
+
+bool Command::LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status) const {
+  catalog::Status s = ctx.store.FindDiskEntry(disk, entry);
+  if (s) s = catalog::CheckDiskName(disk);  // listed, but no folder can be opened for it
+  if (!s) {
+    status = Fail(ctx, s);
+    return false;
+  }
+  return true;
+}
+
+bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry,
+                       catalog::DirRecordReader& dirs, int& status) const {
+  if (!LoadDisk(ctx, disk, entry, status)) return false;
+  if (catalog::Status s = dirs.Open(ctx.store, disk); !s) {
+    status = Fail(ctx, s);
+    return false;
+  }
+  if (dirs.count() < entry.DirCount + 1) {
+    status = Fail(ctx, std::string(disk) + "/dir.dat: " + std::to_string(dirs.count()) +
+                           " 件しかありません (索引の DirCount " + std::to_string(entry.DirCount) + " ではルートと合わせて " +
+                           std::to_string(entry.DirCount + 1) + " 件のはずです)");
+    return false;
+  }
+  return true;
+}
+
+std::string Shown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    // C1 controls are U+0080-U+009F: C2 80 to C2 9F in UTF-8.
+    bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+              static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c1 ? static_cast<unsigned char>(text[++i]) : c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string data_dir = ".";
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      PrintHelp(out);
+      return kExitOk;
+    }
+    if (a == "--version") {
+      out << "zumora 2.10\n";
+      return kExitOk;
+    }
+    if (a == "-C") {
+      if (i + 1 >= args.size()) {
+        err << "zumora: -C にはフォルダが要ります\n";
+        return kExitUsage;
+      }
+      data_dir = args[++i];
+    } else if (a.rfind("-C", 0) == 0 && a.size() > 2) {
+      data_dir = a.substr(2);
+    } else if (a == "--") {
+      ++i;
+      break;
+    } else if (!a.empty() && a[0] == '-') {
+      err << "zumora: 知らないオプションです: " << Shown(a) << "\n使い方は zumora --help\n";
+      return kExitUsage;
+    } else {
+      break;
+    }
+  }
+  if (i >= args.size()) {
+    err << "zumora: COMMAND がありません\n使い方は zumora --help\n";
+    return kExitUsage;
+  }
+  const std::string& name = args[i];
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+  for (auto& c : AllCommands()) {
+    if (c->name() != name) continue;
+    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+      out << "使い方: zumora [-C DATADIR] " << c->name() << (c->args().empty() ? "" : " ") << c->args()
+          << "\n" << c->summary() << "\n";
+      if (!c->details().empty()) out << "\n" << c->details();
+      return kExitOk;
+    }
+    catalog::CatalogStore store(data_dir);
+    Context ctx{store, out, err};
+    return c->Run(rest, ctx);
+  }
+  err << "zumora: 知らないコマンドです: " << Shown(name) << "\n使い方は zumora --help\n";
+  return kExitUsage;
+}
+
+}  // namespace vu::cli

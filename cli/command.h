@@ -1,0 +1,78 @@
+// The `zumora` command: one class per subcommand over Command, found in a
+// table that each subcommand's file adds itself to (REGISTER_COMMAND), so a
+// new subcommand is one new file and one line in CMakeLists.txt.
+//
+// Commands write results to `out` and errors to `err`, both UTF-8, and return
+// the exit status: 0 done, 1 the catalog failed or is damaged, 2 bad usage.
+#pragma once
+
+#include "catalog/catalog_store.h"
+#include "catalog/record_files.h"
+#include "catalog/records.h"
+#include "catalog/status.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vu::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Context {
+  catalog::CatalogStore& store;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+class Command {
+ public:
+  virtual ~Command() = default;
+  virtual std::string_view name() const = 0;
+  virtual std::string_view args() const = 0;     // "DISK [PATH]", "" for none
+  virtual std::string_view summary() const = 0;  // one line for --help
+  virtual std::string_view details() const { return {}; }  // more for `COMMAND --help`
+  virtual int Run(const std::vector<std::string>& args, Context& ctx) = 0;
+
+ protected:
+  // "zumora: NAME: text" on the error stream; returns kExitFailure.
+  int Fail(Context& ctx, std::string_view text) const;
+  int Fail(Context& ctx, const catalog::Status& s) const { return Fail(ctx, s.error); }
+  // Wrong arguments: the message and the usage line; returns kExitUsage.
+  int Usage(Context& ctx, std::string_view text) const;
+  // The index entry of a disk, or an error already reported.
+  bool LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status) const;
+  // The entry and the disk's dir.dat, which must hold the DirCount + 1
+  // records the entry promises; or an error already reported.
+  bool LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, catalog::DirRecordReader& dirs,
+                int& status) const;
+};
+
+using CommandFactory = std::unique_ptr<Command> (*)();
+
+// Adds a command to the table; `rank` orders the help text.
+void RegisterCommand(int rank, CommandFactory factory);
+
+template <class T>
+struct CommandRegistration {
+  explicit CommandRegistration(int rank) {
+    RegisterCommand(rank, [] { return std::unique_ptr<Command>(std::make_unique<T>()); });
+  }
+};
+
+#define REGISTER_COMMAND(Class, rank) \
+  static const ::vu::cli::CommandRegistration<Class> kRegistration##Class(rank)
+
+// Text from a catalog made safe for a terminal: control characters (C0, DEL,
+// C1) are shown as \xNN, so a damaged or foreign catalog cannot send escape
+// sequences or break the columns of the output.
+std::string Shown(std::string_view text);
+
+// The whole command line after the program name: [-C DATADIR] COMMAND ARGS.
+int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vu::cli
