@@ -46,13 +46,21 @@ std::string BuildLevel2Header(const NewHeader& h) {
   AddExtension(s, 0x00, std::string(2, '\0'));
   if (!h.filename.empty()) AddExtension(s, 0x01, h.filename);
   if (!dir.empty()) AddExtension(s, 0x02, dir);
-  std::string attr;
-  Put16(attr, h.attributes);
-  AddExtension(s, 0x40, attr);
-  // The code page of the names (932), so readers need not guess it.
-  std::string cp;
-  Put32(cp, 932);
-  AddExtension(s, 0x46, cp);
+  // The attributes and the code page only where a reader could not take
+  // them for granted: they cost bytes in every header of a large archive.
+  if (h.attributes != (h.method == "-lhd-" ? 0x10 : 0x20)) {
+    std::string attr;
+    Put16(attr, h.attributes);
+    AddExtension(s, 0x40, attr);
+  }
+  bool ascii = true;
+  for (unsigned char c : h.filename + dir)
+    if (c >= 0x80 && c != 0xFF) ascii = false;
+  if (!ascii) {
+    std::string cp;
+    Put32(cp, 932);  // names in code page 932
+    AddExtension(s, 0x46, cp);
+  }
   Put16(s, 0);  // no more extensions
   if ((s.size() & 0xFF) == 0) s += '\0';
   if (s.size() > 0xFFFF) return {};

@@ -1,6 +1,7 @@
 // Writing level-2 member headers: the fixed part, then the extended headers
 // for the header CRC, the file name, the directory name (components each
-// followed by 0xFF), the MS-DOS attributes and the code page of the names.
+// followed by 0xFF), the MS-DOS attributes unless they are the usual ones,
+// and the code page 932 when a name holds more than ASCII.
 // When the low byte of the header size would be 0 a pad byte is added,
 // since a reader would take that byte for the end of the archive.
 #pragma once

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <queue>
+#include <thread>
 #include <vector>
 
 #include "unlha/crc16.h"
@@ -19,11 +21,16 @@ constexpr int kNP = 14;                  // position codes of -lh5-
 constexpr int kNT = 19;                  // code-length codes
 constexpr int kCBit = 9, kTBit = 5, kPBit = 4;
 constexpr int kMaxCodeBits = 16;
-constexpr size_t kBlockCodes = 65535;    // the block-size field holds 16 bits
+// The block-size field holds 16 bits; smaller blocks follow changes in the
+// data more closely and came out smaller on text and binaries alike.
+constexpr size_t kBlockCodes = 16384;
 
 constexpr int kHashBits = 15;
-constexpr size_t kChunk = 1 << 18;
-constexpr size_t kKeep = kDicSize + 4;   // history kept when the buffer slides
+// The input is parsed in segments of this size, several at a time on
+// their own threads; each sees the window before it, and no match crosses
+// its end, so the output is the same whatever the number of threads.
+constexpr size_t kSegment = 1 << 20;
+constexpr size_t kKeep = kDicSize;       // history kept when the buffer slides
 
 // Search effort: enough to stay below the size of the usual LHA archivers
 // while taking a fraction of their time.
@@ -31,7 +38,6 @@ constexpr int kMaxChain = 96;
 constexpr int kGoodLength = 32;          // a match this long quarters the search
 constexpr int kNiceLength = 128;         // a match this long ends it
 constexpr int kMaxLazy = 64;             // no lazy look past a match this long
-constexpr int kTooFar = 4096;            // a 3-byte match farther costs more than literals
 
 class BitWriter {
  public:
@@ -126,16 +132,13 @@ class BlockCoder {
  public:
   explicit BlockCoder(BitWriter& bits) : bits_(bits) { codes_.reserve(kBlockCodes); }
 
-  void Literal(uint8_t b) {
-    codes_.push_back(b);
-    c_freq_[b]++;
-  }
-  void Match(int length, int distance) {
-    uint32_t c = static_cast<uint32_t>(length - kMinMatch + 256);
-    uint32_t p = static_cast<uint32_t>(distance - 1);
-    codes_.push_back(c | (p << 16));
+  // A code as the parser makes it: a literal byte, or length - 3 + 256 in
+  // the low half and distance - 1 in the high half.
+  void Add(uint32_t code) {
+    codes_.push_back(code);
+    uint32_t c = code & 0xFFFF;
     c_freq_[c]++;
-    p_freq_[BitLength(p)]++;
+    if (c >= 256) p_freq_[BitLength(code >> 16)]++;
   }
   bool Full() const { return codes_.size() >= kBlockCodes; }
   void Flush();
@@ -305,72 +308,36 @@ inline int MatchLength(const uint8_t* a, const uint8_t* b, int max) {
   return n;
 }
 
-}  // namespace
 
-bool Lh5Encode(const std::function<long long(uint8_t*, size_t)>& read,
-               const std::function<bool(const uint8_t*, size_t)>& write,
-               uint64_t stop_after, Lh5Result& result) {
-  result = Lh5Result{};
-  // Three spare bytes at the end let Hash3 and MatchLength read past the
-  // data without checks.
-  std::vector<uint8_t> buf(kKeep + kChunk + 2 * kMaxMatch + 8, 0);
+uint32_t LiteralCode(uint8_t b) { return b; }
+uint32_t MatchCode(int length, int distance) {
+  return static_cast<uint32_t>(length - kMinMatch + 256) | (static_cast<uint32_t>(distance - 1) << 16);
+}
+
+// Parses buf[start, end) into codes; buf[start - kDicSize, start) (what of
+// it exists) is the window it may refer to. buf must hold 8 readable bytes
+// past `end`.
+void ParseSegment(const uint8_t* buf, size_t start, size_t end, std::vector<uint32_t>& codes) {
+  codes.clear();
   std::vector<uint32_t> head(1u << kHashBits, 0);  // position + 1, 0 for none
   std::vector<uint32_t> prev(kDicSize, 0);
-  uint64_t base = 0;    // stream position of buf[0]
-  size_t filled = 0;    // valid bytes in buf
-  bool eof = false;
-  uint16_t crc = 0;
-  uint64_t written = 0;
-
-  BitWriter bits;
-  BlockCoder coder(bits);
-
-  auto drain = [&](bool all) {
-    auto& out = bits.bytes();
-    if (out.empty() || (!all && out.size() < (1u << 16))) return true;
-    written += out.size();
-    bool ok = write(out.data(), out.size());
-    out.clear();
-    return ok;
-  };
-  auto fill = [&](uint64_t pos) -> bool {
-    // Slide so that the window behind `pos` stays, then read to the end.
-    size_t keep_from = static_cast<size_t>(pos - base);
-    keep_from = keep_from > kKeep ? keep_from - kKeep : 0;
-    if (keep_from > 0) {
-      std::memmove(buf.data(), buf.data() + keep_from, filled - keep_from);
-      filled -= keep_from;
-      base += keep_from;
-    }
-    size_t cap = buf.size() - 8;
-    while (!eof && filled < cap) {
-      long long n = read(buf.data() + filled, cap - filled);
-      if (n < 0) return false;
-      if (n == 0) { eof = true; break; }
-      crc = Crc16(crc, buf.data() + filled, static_cast<size_t>(n));
-      filled += static_cast<size_t>(n);
-    }
-    std::memset(buf.data() + filled, 0, 8);
-    return true;
-  };
-  auto insert = [&](uint64_t pos) {
-    const uint8_t* p = buf.data() + (pos - base);
-    uint32_t h = Hash3(p);
+  auto insert = [&](size_t pos) {
+    uint32_t h = Hash3(buf + pos);
     uint32_t cand = head[h];
     head[h] = static_cast<uint32_t>(pos + 1);
     prev[pos & (kDicSize - 1)] = cand;
     return cand;
   };
-  auto longest = [&](uint64_t pos, uint32_t cand, int best, int max, int& dist) {
+  auto longest = [&](size_t pos, uint32_t cand, int best, int max, int& dist) {
     int chain = best >= kGoodLength ? kMaxChain / 4 : kMaxChain;
-    uint64_t limit = pos > static_cast<uint64_t>(kDicSize) ? pos - kDicSize : 0;
-    const uint8_t* q = buf.data() + (pos - base);
-    uint64_t last = pos;
+    size_t limit = pos > static_cast<size_t>(kDicSize) ? pos - kDicSize : 0;
+    const uint8_t* q = buf + pos;
+    size_t last = pos;
     while (cand != 0) {
-      uint64_t c = cand - 1;
+      size_t c = cand - 1;
       if (c < limit || c >= last) break;
       last = c;
-      const uint8_t* p = buf.data() + (c - base);
+      const uint8_t* p = buf + c;
       if (p[best] == q[best] && p[0] == q[0] && p[1] == q[1]) {
         int len = MatchLength(p, q, max);
         if (len > best) {
@@ -385,63 +352,121 @@ bool Lh5Encode(const std::function<long long(uint8_t*, size_t)>& read,
     return best;
   };
 
-  if (!fill(0)) return false;
-  uint64_t pos = 0;
+  for (size_t k = start > static_cast<size_t>(kDicSize) ? start - kDicSize : 0; k < start; ++k)
+    if (k + kMinMatch <= end) insert(k);
+  size_t pos = start;
   int prev_len = 0, prev_dist = 0;
-  bool pending = false;  // buf at pos-1 awaits: a literal or the start of prev match
-
-  auto emit_check = [&]() -> bool {
-    if (coder.Full()) {
-      coder.Flush();
-      if (!drain(false)) return false;
-      if (written + bits.bytes().size() > stop_after) result.gave_up = true;
-    }
-    return true;
-  };
-
-  while (!result.gave_up) {
-    if (!eof && pos + kMaxMatch + 1 > base + filled) {
-      if (!fill(pos > 0 ? pos - 1 : 0)) return false;
-    }
-    uint64_t end = base + filled;
-    if (pos >= end) break;
-    int avail = static_cast<int>(std::min<uint64_t>(end - pos, kMaxMatch));
+  bool pending = false;  // buf[pos-1] awaits: a literal or the start of prev match
+  while (pos < end) {
+    int avail = static_cast<int>(std::min<size_t>(end - pos, kMaxMatch));
     int cur_len = 0, cur_dist = 0;
     if (avail >= kMinMatch) {
       uint32_t cand = insert(pos);
       if (prev_len < kMaxLazy) {
-        cur_len = longest(pos, cand, std::max(prev_len, kMinMatch - 1), avail, cur_dist);
-        if (cur_len <= std::max(prev_len, kMinMatch - 1)) cur_len = 0;
-        if (cur_len == kMinMatch && cur_dist > kTooFar) cur_len = 0;
+        int floor = std::max(prev_len, kMinMatch - 1);
+        cur_len = longest(pos, cand, floor, avail, cur_dist);
+        if (cur_len <= floor) cur_len = 0;
       }
     }
     if (pending && prev_len >= kMinMatch && cur_len <= prev_len) {
-      coder.Match(prev_len, prev_dist);
-      uint64_t stop = pos - 1 + prev_len;
-      for (uint64_t k = pos + 1; k < stop; ++k)
+      codes.push_back(MatchCode(prev_len, prev_dist));
+      size_t stop = pos - 1 + static_cast<size_t>(prev_len);
+      for (size_t k = pos + 1; k < stop; ++k)
         if (k + kMinMatch <= end) insert(k);
       pos = stop;
       prev_len = 0;
       pending = false;
     } else {
-      if (pending) coder.Literal(buf[pos - 1 - base]);
+      if (pending) codes.push_back(LiteralCode(buf[pos - 1]));
       prev_len = cur_len;
       prev_dist = cur_dist;
       pending = true;
       ++pos;
     }
-    if (!emit_check()) return false;
+  }
+  if (pending) codes.push_back(prev_len >= kMinMatch ? MatchCode(prev_len, prev_dist) : LiteralCode(buf[pos - 1]));
+}
+
+size_t ThreadCount() {
+  unsigned n = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(n == 0 ? 1 : n, 1, 16);
+}
+
+}  // namespace
+
+bool Lh5Encode(const std::function<long long(uint8_t*, size_t)>& read,
+               const std::function<bool(const uint8_t*, size_t)>& write,
+               uint64_t stop_after, Lh5Result& result) {
+  result = Lh5Result{};
+  const size_t threads = ThreadCount();
+  // Not zeroed: most files are small, and only what is read is touched.
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[kKeep + threads * kSegment + 8]);
+  std::vector<std::vector<uint32_t>> codes(threads);
+  size_t history = 0;  // bytes of window at the front of buf
+  bool eof = false;
+  uint16_t crc = 0;
+  uint64_t total = 0, written = 0;
+  BitWriter bits;
+  BlockCoder coder(bits);
+
+  auto drain = [&](bool all) {
+    auto& out = bits.bytes();
+    if (out.empty() || (!all && out.size() < (1u << 16))) return true;
+    written += out.size();
+    bool ok = write(out.data(), out.size());
+    out.clear();
+    return ok;
+  };
+
+  while (!eof && !result.gave_up) {
+    size_t filled = history;
+    const size_t cap = kKeep + threads * kSegment;
+    while (filled < cap) {
+      long long n = read(buf.get() + filled, cap - filled);
+      if (n < 0) return false;
+      if (n == 0) { eof = true; break; }
+      crc = Crc16(crc, buf.get() + filled, static_cast<size_t>(n));
+      filled += static_cast<size_t>(n);
+    }
+    std::memset(buf.get() + filled, 0, 8);
+    total += filled - history;
+    size_t segments = (filled - history + kSegment - 1) / kSegment;
+    auto parse = [&](size_t i) {
+      size_t from = history + i * kSegment;
+      ParseSegment(buf.get(), from, std::min(filled, from + kSegment), codes[i]);
+    };
+    if (segments > 1) {
+      std::vector<std::thread> workers;
+      for (size_t i = 1; i < segments; ++i) workers.emplace_back(parse, i);
+      parse(0);
+      for (auto& w : workers) w.join();
+    } else if (segments == 1) {
+      parse(0);
+    }
+    for (size_t i = 0; i < segments && !result.gave_up; ++i) {
+      for (uint32_t code : codes[i]) {
+        coder.Add(code);
+        if (coder.Full()) {
+          coder.Flush();
+          if (!drain(false)) return false;
+          if (written + bits.bytes().size() > stop_after) {
+            result.gave_up = true;
+            break;
+          }
+        }
+      }
+    }
+    // The window for the next round.
+    size_t keep = std::min(filled, kKeep);
+    std::memmove(buf.get(), buf.get() + filled - keep, keep);
+    history = keep;
   }
   if (!result.gave_up) {
-    if (pending) {
-      if (prev_len >= kMinMatch) coder.Match(prev_len, prev_dist);
-      else coder.Literal(buf[pos - 1 - base]);
-    }
     coder.Flush();
     bits.FlushBits();
   }
   if (!drain(true)) return false;
-  result.bytes_in = base + filled;
+  result.bytes_in = total;
   result.bytes_out = written;
   result.crc = crc;
   if (!result.gave_up && written > stop_after) result.gave_up = true;
