@@ -1,0 +1,250 @@
+#include "catalog/disk_scan.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "platform/drives/drives.h"
+#include "platform/text/halfwidth.h"
+
+namespace vu::catalog {
+
+Notice ForbiddenNameNotice() {
+  return {"タイトルに\r   * ? \\ / , < > : ; | \"\rは入れてはいけません", "警告", ui::MsgIcon::Critical};
+}
+
+Notice DuplicateNameNotice() { return {"同じタイトル名は使えません", "注意", ui::MsgIcon::Critical}; }
+
+bool IsValidDiskName(std::string_view name) {
+  if (name.find_first_of("*?") != std::string_view::npos) return false;
+  if (name.find_first_of("\\/:,;<>|\"") != std::string_view::npos) return false;
+  return name != "." && name != "..";
+}
+
+std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {
+  std::string candidate = text::ToHalfWidth(title);
+  if (genre.empty() || title.empty()) {
+    return Notice{"ジャンル名もしくはディスクタイトルが入力されてません", "注意", ui::MsgIcon::Critical};
+  }
+  if (genre == kAllGenres) {
+    return Notice{"ジャンル名に　<<すべて>>　は入れてはいけません", "警告", ui::MsgIcon::Critical};
+  }
+  if (!IsValidDiskName(candidate)) return ForbiddenNameNotice();
+  name = std::move(candidate);
+  return std::nullopt;
+}
+
+FolderResult CreateDiskFolder(const CatalogStore& store, std::string_view name, std::string* error) {
+  if (Status s = CheckDiskName(name); !s) {
+    if (error) *error = s.error;
+    return FolderResult::Failed;
+  }
+  fs::FsError e = fs::MakeDirectory(store.PathOf(name));
+  if (e == fs::FsError::None) return FolderResult::Created;
+  if (e == fs::FsError::FileExists) return FolderResult::Exists;
+  if (error) *error = std::string(name) + ": " + fs::FsErrorText(e);
+  return FolderResult::Failed;
+}
+
+std::int32_t ClampToInt32(std::uint64_t v) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::int32_t>(v > kMax ? kMax : v);
+}
+
+std::string ShortDate(std::int64_t mtime) {
+  std::time_t t = static_cast<std::time_t>(mtime);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+std::string TodayText() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+std::optional<Notice> ScanFailureNotice(ScanFailure f) {
+  switch (f) {
+    case ScanFailure::NotReady:
+      return Notice{"ディスクがセットされてません", "エラー", ui::MsgIcon::Exclamation};
+    case ScanFailure::TooManyDirs:
+      return Notice{"ディレクトリの数が 2000 を超えたので登録できません", "エラー", ui::MsgIcon::Exclamation};
+    case ScanFailure::TooManyFiles:
+      return Notice{"ファイルの数が 32767 を超えたので登録できません", "エラー", ui::MsgIcon::Exclamation};
+    case ScanFailure::None:
+    case ScanFailure::Unreadable:
+    case ScanFailure::WriteFailed:
+      break;
+  }
+  return std::nullopt;
+}
+
+DiskScan::DiskScan(const CatalogStore& store, Params params, Lister lister, SpaceQuery space)
+    : store_(store), params_(std::move(params)), lister_(std::move(lister)), space_(std::move(space)) {
+  if (!lister_) lister_ = [](const std::string& dir, std::vector<fs::DirEntry>& out) {
+    return fs::ListDirectory(dir, out);
+  };
+  if (!space_) {
+    char letter = params_.drive.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(params_.drive[0])));
+    space_ = [letter]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+      auto s = drives::DriveTable::Instance().Space(letter);
+      if (!s) return std::nullopt;
+      return std::pair{s->capacity, s->free};
+    };
+  }
+}
+
+DiskScan::~DiskScan() {
+  // The folder was made for this walk: a walk left unfinished takes it away.
+  if (state_ == State::Running) Cancel();
+}
+
+void DiskScan::Start() {
+  started_ = true;
+  dir_names_.assign(1, params_.drive.substr(0, 2));
+  dir_raw_.assign(1, std::string());
+  parent_of_.assign(1, 0);
+  dir_end_.assign(1, 0);
+  depth_ = 1;
+  subdir_seen_ = false;
+  scan_index_ = level_end_ = dirs_found_ = files_found_ = 0;
+  if (Status s = files_.OpenFile(store_, params_.name, RecordWriter::Mode::Create); !s) {
+    Fail(ScanFailure::WriteFailed, s.error);
+  }
+}
+
+std::string DiskScan::ProgressText() const { return "読み込み中です (" + std::to_string(dirs_found_) + ")"; }
+
+std::string DiskScan::PathOf(int dir) const {
+  // Names from the directory up to the root, then joined from the root down.
+  std::vector<int> chain;
+  for (int w = dir; w != 0; w = parent_of_[static_cast<std::size_t>(w)]) chain.push_back(w);
+  std::string path = params_.root;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += dir_raw_[static_cast<std::size_t>(*it)];
+  }
+  return path;
+}
+
+bool DiskScan::Step() {
+  if (!started_) Start();
+  if (state_ != State::Running) return false;
+  ScanTimerTick();
+  return state_ == State::Running;
+}
+
+void DiskScan::ScanTimerTick() {
+  const std::string path = PathOf(scan_index_);
+  listing_.clear();
+  fs::FsError e = lister_(path, listing_);
+  if (e != fs::FsError::None) {
+    bool gone = e == fs::FsError::NotReady || e == fs::FsError::FileNotFound || e == fs::FsError::PathNotFound;
+    Fail(gone ? ScanFailure::NotReady : ScanFailure::Unreadable, path + ": " + fs::FsErrorText(e));
+    return;
+  }
+  for (fs::DirEntry& entry : listing_) {
+    // Hidden entries are not catalogued.
+    if (entry.attributes & fs::kHidden) continue;
+    if (entry.attributes & fs::kDirectory) {
+      if (dirs_found_ == kMaxScanDirs) {
+        Fail(ScanFailure::TooManyDirs, "ディレクトリの数が " + std::to_string(kMaxScanDirs) + " を超えました");
+        return;
+      }
+      ++dirs_found_;
+      dir_names_.push_back(entry.name);
+      dir_raw_.push_back(std::move(entry.name));
+      parent_of_.push_back(scan_index_);
+      dir_end_.push_back(0);
+      subdir_seen_ = true;
+    } else {
+      if (files_found_ == kMaxScanFiles) {
+        Fail(ScanFailure::TooManyFiles, "ファイルの数が " + std::to_string(kMaxScanFiles) + " を超えました");
+        return;
+      }
+      ++files_found_;
+      // A name the code page cannot hold is written with "?" in its place
+      // by the record encoder.
+      FileRecord r = MakeFileRecord(std::move(entry.name), ShortDate(entry.mtime), scan_index_,
+                                    ClampToInt32(entry.size));
+      if (Status s = files_.Write(files_found_, r); !s) {
+        Fail(ScanFailure::WriteFailed, s.error);
+        return;
+      }
+    }
+  }
+  dir_end_[static_cast<std::size_t>(scan_index_)] = files_found_;
+
+  if (scan_index_ == level_end_) {
+    if (!subdir_seen_) {
+      FinishScan();
+      return;
+    }
+    level_end_ = dirs_found_;
+    ++depth_;
+    subdir_seen_ = false;
+  }
+  ++scan_index_;
+}
+
+void DiskScan::FinishScan() {
+  if (Status s = files_.Close(); !s) {
+    Fail(ScanFailure::WriteFailed, s.error);
+    return;
+  }
+  {
+    RecordWriter dirs;
+    Status s = dirs.OpenDir(store_, params_.name, RecordWriter::Mode::Create);
+    for (int n = 1; s && n <= dirs_found_ + 1; ++n) {
+      auto i = static_cast<std::size_t>(n - 1);
+      s = dirs.Write(n, MakeDirRecord(dir_names_[i], dir_end_[i], parent_of_[i]));
+    }
+    if (Status c = dirs.Close(); s && !c) s = c;
+    if (!s) {
+      Fail(ScanFailure::WriteFailed, s.error);
+      return;
+    }
+  }
+  auto space = space_();
+  if (!space) {
+    Fail(ScanFailure::NotReady, params_.drive + ": ドライブの容量を調べられません");
+    return;
+  }
+  entry_ = DiskEntry{params_.name,
+                     dirs_found_,
+                     files_found_,
+                     ClampToInt32(space->first),
+                     ClampToInt32(space->second),
+                     params_.genre,
+                     today_.empty() ? TodayText() : today_};
+  if (Status s = store_.AppendDiskEntry(entry_); !s) {
+    Fail(ScanFailure::WriteFailed, s.error);
+    return;
+  }
+  state_ = State::Done;
+}
+
+void DiskScan::Fail(ScanFailure f, std::string error) {
+  (void)files_.Close();
+  (void)store_.RemoveDiskFolder(params_.name);
+  failure_ = f;
+  error_ = std::move(error);
+  state_ = State::Failed;
+}
+
+void DiskScan::Cancel() {
+  if (state_ != State::Running) return;
+  (void)files_.Close();
+  (void)store_.RemoveDiskFolder(params_.name);
+  state_ = State::Cancelled;
+}
+
+}  // namespace vu::catalog

@@ -1,0 +1,162 @@
+// Registering a disk: the checks on the genre and the disk name, the disk's
+// folder, and DiskScan, the breadth-first walk that writes the disk's
+// file.dat and dir.dat and appends its index entry.
+//
+// The scan window, the tests and `zumora scan` drive the same DiskScan: each
+// Step() scans exactly one directory. A walk that does not finish (cancelled,
+// the drive gone, a directory that cannot be listed, the limits of the
+// record format, a failed write) removes the disk's folder again, and the
+// index changes only once both record files are complete.
+#pragma once
+
+#include "catalog/catalog_store.h"
+#include "catalog/record_files.h"
+#include "catalog/records.h"
+#include "catalog/status.h"
+#include "platform/fs/fs.h"
+#include "platform/ui/message_box.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vu::catalog {
+
+// The genre that stands for all genres together and can never be a genre.
+inline constexpr const char* kAllGenres = "<<すべて>>";
+
+// The format's limits: directories besides the root, and file records.
+inline constexpr int kMaxScanDirs = 2000;
+inline constexpr int kMaxScanFiles = kMaxRecordNumber;
+
+// A message box the caller shows (the windows) or prints (`zumora`).
+struct Notice {
+  std::string text;
+  std::string title;
+  ui::MsgIcon icon = ui::MsgIcon::None;
+};
+
+// The forbidden-character message, shared with renaming.
+Notice ForbiddenNameNotice();
+// "同じタイトル名は使えません".
+Notice DuplicateNameNotice();
+
+// True when `name` (already converted to half-width) holds none of
+// * ? \ / : , ; < > | and the double quote. "." and ".." are refused as well:
+// they can never be a folder of their own.
+bool IsValidDiskName(std::string_view name);
+
+// Steps before the scan: the genre and the typed title (which is converted to
+// half-width here). On success `name` is the disk name; otherwise the notice
+// to show, and nothing has been created.
+std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name);
+
+// Creates the disk's folder in the data directory.
+enum class FolderResult { Created, Exists, Failed };
+FolderResult CreateDiskFolder(const CatalogStore& store, std::string_view name, std::string* error = nullptr);
+
+// 32-bit fields hold at most 2147483647; larger values are recorded as that.
+std::int32_t ClampToInt32(std::uint64_t v);
+
+// "yy/mm/dd" of a modification time, local time.
+std::string ShortDate(std::int64_t mtime);
+// Today as "yyyy/mm/dd", local time.
+std::string TodayText();
+
+enum class ScanFailure {
+  None,
+  NotReady,      // the drive is not ready or a directory is gone: the disk was removed
+  TooManyDirs,   // more than kMaxScanDirs directories
+  TooManyFiles,  // more than kMaxScanFiles files
+  Unreadable,    // a directory that cannot be listed
+  WriteFailed,   // the record files or the index could not be written
+};
+
+// The message a window shows for a failure; none for the failures the user
+// is not told about (an unreadable directory, a failed write).
+std::optional<Notice> ScanFailureNotice(ScanFailure f);
+
+class DiskScan {
+ public:
+  struct Params {
+    std::string name;    // disk name; its folder must exist (CreateDiskFolder)
+    std::string genre;
+    std::string drive;   // "d:", the root record's name
+    std::string root;    // the folder catalogued as the root of the disk
+  };
+
+  using Lister = std::function<fs::FsError(const std::string& dir, std::vector<fs::DirEntry>& out)>;
+  // Capacity and free space of the drive, nullopt when it cannot be measured.
+  using SpaceQuery = std::function<std::optional<std::pair<std::uint64_t, std::uint64_t>>()>;
+
+  enum class State { Running, Done, Failed, Cancelled };
+
+  // `lister` lists a directory (fs::ListDirectory when empty); `space`
+  // measures the drive (its letter's DriveTable space when empty).
+  DiskScan(const CatalogStore& store, Params params, Lister lister = {}, SpaceQuery space = {});
+  ~DiskScan();  // a walk not finished is cancelled
+  DiskScan(const DiskScan&) = delete;
+  DiskScan& operator=(const DiskScan&) = delete;
+
+  // Opens file.dat; a failure ends the walk at once (state Failed).
+  void Start();
+
+  // Scans one directory; the last one also writes dir.dat and runs
+  // FinishScan. Returns true while the walk goes on.
+  bool Step();
+
+  // Stops the walk and removes the disk's folder; nothing reaches the index.
+  void Cancel();
+
+  State state() const { return state_; }
+  ScanFailure failure() const { return failure_; }
+  // What went wrong, for the command line.
+  const std::string& error() const { return error_; }
+
+  int DirsFound() const { return dirs_found_; }
+  int FilesFound() const { return files_found_; }
+  // "読み込み中です (n)", the progress text.
+  std::string ProgressText() const;
+
+  // The entry appended to the index (valid once state() is Done).
+  const DiskEntry& entry() const { return entry_; }
+
+  // Fixes the registration date (tests).
+  void set_today(std::string today) { today_ = std::move(today); }
+
+ private:
+  void ScanTimerTick();
+  void FinishScan();
+  void Fail(ScanFailure f, std::string error);
+  std::string PathOf(int dir) const;
+
+  const CatalogStore& store_;
+  Params params_;
+  Lister lister_;
+  SpaceQuery space_;
+  RecordWriter files_;
+
+  std::vector<std::string> dir_names_;   // UTF-8 names as recorded, by directory number
+  std::vector<std::string> dir_raw_;     // names as on disk, for the paths
+  std::vector<int> parent_of_;
+  std::vector<int> dir_end_;             // LastFile of each scanned directory
+  int dirs_found_ = 0;
+  int files_found_ = 0;
+  int scan_index_ = 0;
+  int level_end_ = 0;
+  int depth_ = 1;
+  bool subdir_seen_ = false;
+
+  std::vector<fs::DirEntry> listing_;
+  State state_ = State::Running;
+  bool started_ = false;
+  ScanFailure failure_ = ScanFailure::None;
+  std::string error_;
+  std::string today_;
+  DiskEntry entry_;
+};
+
+}  // namespace vu::catalog

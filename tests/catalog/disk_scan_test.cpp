@@ -1,0 +1,387 @@
+// The registration checks and DiskScan over fixture trees: the records it
+// writes, compared byte for byte with records built from the layout tables,
+// and every way a walk can end without finishing.
+#include "catalog/disk_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/drives/drives.h"
+#include "platform/settings/settings_store.h"
+#include "tests/app/temp_settings.h"
+#include "tests/catalog/catalog_fixture.h"
+
+namespace vu::catalog {
+namespace {
+
+namespace sfs = std::filesystem;
+using namespace fixture;
+
+constexpr std::int64_t k970512 = 863406000;  // 1997-05-12 12:00 JST
+
+void MakeFile(const sfs::path& p, std::size_t size) {
+  sfs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+  struct timespec times[2] = {{k970512, 0}, {k970512, 0}};
+  ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+}
+
+// The names of a directory in the order the platform lists them.
+std::vector<std::string> Listed(const sfs::path& dir) {
+  std::vector<fs::DirEntry> entries;
+  fs::ListDirectory(dir.string(), entries);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  return names;
+}
+
+class DiskScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = tmp_.path() / "data";
+    disk_ = tmp_.path() / "disk";
+    sfs::create_directories(data_);
+    sfs::create_directories(disk_);
+    WriteBytes(data_ / "filebase.dat", "");
+    store_ = CatalogStore(data_.string());
+  }
+
+  // Creates the folder as registration does and runs the walk to its end.
+  std::unique_ptr<DiskScan> Scan(const std::string& name, DiskScan::Lister lister = {},
+                                 std::optional<std::pair<std::uint64_t, std::uint64_t>> space =
+                                     std::pair<std::uint64_t, std::uint64_t>{1457664, 1000000}) {
+    EXPECT_EQ(CreateDiskFolder(store_, name), FolderResult::Created);
+    auto scan = std::make_unique<DiskScan>(store_, DiskScan::Params{name, "FD", "a:", disk_.string()},
+                                           std::move(lister), [space] { return space; });
+    scan->set_today("2024/01/02");
+    scan->Start();
+    int steps = 0;
+    while (scan->Step()) ++steps;
+    EXPECT_LE(steps, kMaxScanDirs + 1);
+    return scan;
+  }
+
+  std::string Index() const { return ReadBytes(data_ / "filebase.dat"); }
+
+  // Nothing of a walk that did not finish remains.
+  void ExpectNothingLeft(const std::string& name) {
+    EXPECT_FALSE(sfs::exists(data_ / name));
+    EXPECT_EQ(Index(), "");
+  }
+
+  TempDir tmp_;
+  sfs::path data_, disk_;
+  CatalogStore store_{""};
+  std::optional<vu::testing::TempSettings> settings_;
+};
+
+using ScanRecords = DiskScanTest;
+
+TEST_F(ScanRecords, FilesOnlyInTheRoot) {
+  MakeFile(disk_ / "ONE.TXT", 10);
+  MakeFile(disk_ / "表示.LZH", 300);
+  MakeFile(disk_ / ".hidden", 5);  // not catalogued
+  auto scan = Scan("ROOT");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+
+  std::string files;
+  for (const auto& n : Listed(disk_)) {
+    if (n == "ONE.TXT") files += FileRecordBytes("ONE.TXT", 7, "", 0, "97/05/12", 0, 10);
+    if (n == "表示.LZH") files += FileRecordBytes("\x95\x5c\x8e\xa6.LZH", 6, "", 0, "97/05/12", 0, 300);
+  }
+  EXPECT_EQ(ReadBytes(data_ / "ROOT" / "file.dat"), files);
+  EXPECT_EQ(ReadBytes(data_ / "ROOT" / "dir.dat"), DirRecordBytes("a:", 2, 2, 0));
+  EXPECT_EQ(Index(), IndexEntryBytes("ROOT", 0, 2, 1457664, 1000000, "FD", "2024/01/02"));
+}
+
+TEST_F(ScanRecords, AnEmptyDisk) {
+  auto scan = Scan("EMPTY");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(ReadBytes(data_ / "EMPTY" / "file.dat"), "");
+  EXPECT_EQ(ReadBytes(data_ / "EMPTY" / "dir.dat"), DirRecordBytes("a:", 2, 0, 0));
+  EXPECT_EQ(Index(), IndexEntryBytes("EMPTY", 0, 0, 1457664, 1000000, "FD", "2024/01/02"));
+}
+
+TEST_F(ScanRecords, ANestedDirectoryGetsTheNextNumberAndItsParent) {
+  // a:\A\B\f
+  MakeFile(disk_ / "A" / "B" / "f", 4);
+  auto scan = Scan("AB");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(ReadBytes(data_ / "AB" / "file.dat"), FileRecordBytes("f", 1, "", 0, "97/05/12", 2, 4));
+  EXPECT_EQ(ReadBytes(data_ / "AB" / "dir.dat"),
+            DirRecordBytes("a:", 2, 0, 0) + DirRecordBytes("A", 1, 0, 0) + DirRecordBytes("B", 1, 1, 1));
+  EXPECT_EQ(Index(), IndexEntryBytes("AB", 2, 1, 1457664, 1000000, "FD", "2024/01/02"));
+}
+
+TEST_F(ScanRecords, ADirectoryOfTheSecondLevelComesAfterTheWholeFirstLevel) {
+  // X\x.txt, Y\Z\z.txt, and root.txt: Z is 3 whatever order X and Y come in.
+  MakeFile(disk_ / "X" / "x.txt", 1);
+  MakeFile(disk_ / "Y" / "Z" / "z.txt", 2);
+  MakeFile(disk_ / "root.txt", 3);
+  auto scan = Scan("XYZ");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+
+  std::vector<std::string> first;  // X and Y in listing order
+  for (const auto& n : Listed(disk_)) {
+    if (n != "root.txt") first.push_back(n);
+  }
+  ASSERT_EQ(first.size(), 2u);
+  const int y = first[0] == "Y" ? 1 : 2;
+  std::string dirs = DirRecordBytes("a:", 2, 1, 0);
+  std::string files = FileRecordBytes("root.txt", 8, "", 0, "97/05/12", 0, 3);
+  int last = 1;
+  for (int d = 1; d <= 2; ++d) {
+    if (first[d - 1] == "X") {
+      files += FileRecordBytes("x.txt", 5, "", 0, "97/05/12", d, 1);
+      ++last;
+    }
+    dirs += DirRecordBytes(first[d - 1], 1, last, 0);
+  }
+  dirs += DirRecordBytes("Z", 1, last + 1, y);
+  files += FileRecordBytes("z.txt", 5, "", 0, "97/05/12", 3, 2);
+  EXPECT_EQ(ReadBytes(data_ / "XYZ" / "dir.dat"), dirs);
+  EXPECT_EQ(ReadBytes(data_ / "XYZ" / "file.dat"), files);
+  EXPECT_EQ(scan->entry().DirCount, 3);
+  EXPECT_EQ(scan->entry().FileCount, 3);
+}
+
+TEST_F(ScanRecords, HiddenDirectoriesAreLeftOutWithTheirFiles) {
+  MakeFile(disk_ / ".git" / "config", 1);
+  MakeFile(disk_ / "a", 1);
+  auto scan = Scan("HID");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(scan->entry().DirCount, 0);
+  EXPECT_EQ(ReadBytes(data_ / "HID" / "dir.dat"), DirRecordBytes("a:", 2, 1, 0));
+}
+
+TEST_F(ScanRecords, NamesTheCodePageCannotHoldAreRecordedWithQuestionMarks) {
+  MakeFile(disk_ / "caf\xc3\xa9.txt", 1);  // é is not in code page 932
+  auto scan = Scan("Q");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(ReadBytes(data_ / "Q" / "file.dat"), FileRecordBytes("caf?.txt", 8, "", 0, "97/05/12", 0, 1));
+}
+
+TEST_F(ScanRecords, SizesAndSpaceAbove31BitsAreRecordedAsTheLargestValue) {
+  std::vector<fs::DirEntry> root = {{"BIG.ISO", 0, 5'000'000'000ull, k970512}};
+  auto lister = [&](const std::string&, std::vector<fs::DirEntry>& out) {
+    out = root;
+    return fs::FsError::None;
+  };
+  auto scan = Scan("BIG", lister, std::pair<std::uint64_t, std::uint64_t>{8'000'000'000ull, 3'000'000'000ull});
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(ReadBytes(data_ / "BIG" / "file.dat"),
+            FileRecordBytes("BIG.ISO", 7, "", 0, "97/05/12", 0, 2147483647));
+  EXPECT_EQ(Index(), IndexEntryBytes("BIG", 0, 1, 2147483647, 2147483647, "FD", "2024/01/02"));
+}
+
+TEST_F(ScanRecords, ProgressCountsTheDirectoriesFound) {
+  sfs::create_directories(disk_ / "A");
+  sfs::create_directories(disk_ / "B");
+  ASSERT_EQ(CreateDiskFolder(store_, "P"), FolderResult::Created);
+  DiskScan scan(store_, {"P", "FD", "a:", disk_.string()}, {}, [] {
+    return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
+  });
+  EXPECT_EQ(scan.ProgressText(), "読み込み中です (0)");
+  scan.Step();
+  EXPECT_EQ(scan.ProgressText(), "読み込み中です (2)");
+  EXPECT_EQ(Index(), "");  // the index changes only at the end
+  while (scan.Step()) {
+  }
+  EXPECT_EQ(scan.state(), DiskScan::State::Done);
+}
+
+// Every way out of a walk that does not finish.
+using ScanFailures = DiskScanTest;
+
+TEST_F(ScanFailures, CancelAfterSomeSteps) {
+  MakeFile(disk_ / "A" / "a", 1);
+  MakeFile(disk_ / "B" / "b", 1);
+  ASSERT_EQ(CreateDiskFolder(store_, "C"), FolderResult::Created);
+  DiskScan scan(store_, {"C", "FD", "a:", disk_.string()});
+  ASSERT_TRUE(scan.Step());
+  ASSERT_TRUE(scan.Step());
+  scan.Cancel();
+  EXPECT_EQ(scan.state(), DiskScan::State::Cancelled);
+  EXPECT_FALSE(scan.Step());
+  ExpectNothingLeft("C");
+}
+
+TEST_F(ScanFailures, AWalkLeftUnfinishedIsCancelledWhenDestroyed) {
+  MakeFile(disk_ / "A" / "a", 1);
+  ASSERT_EQ(CreateDiskFolder(store_, "D"), FolderResult::Created);
+  {
+    DiskScan scan(store_, {"D", "FD", "a:", disk_.string()});
+    scan.Step();
+  }
+  ExpectNothingLeft("D");
+}
+
+TEST_F(ScanFailures, TheDriveRemovedDuringTheWalk) {
+  // Drive E: is a folder that disappears after the first directory.
+  settings_.emplace();
+  WriteSetting("Drives", "E", disk_.string());
+  drives::DriveTable::Reload();
+  MakeFile(disk_ / "A" / "a", 1);
+  MakeFile(disk_ / "B" / "b", 1);
+  ASSERT_EQ(CreateDiskFolder(store_, "GONE"), FolderResult::Created);
+  auto e = drives::DriveTable::Instance().Find('E');
+  ASSERT_TRUE(e);
+  DiskScan scan(store_, {"GONE", "FD", "e:", e->root});
+  ASSERT_TRUE(scan.Step());
+  sfs::remove_all(disk_);
+  EXPECT_FALSE(scan.Step());
+  EXPECT_EQ(scan.failure(), ScanFailure::NotReady);
+  auto notice = ScanFailureNotice(scan.failure());
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->text, "ディスクがセットされてません");
+  EXPECT_EQ(notice->title, "エラー");
+  EXPECT_EQ(notice->icon, ui::MsgIcon::Exclamation);
+  ExpectNothingLeft("GONE");
+}
+
+TEST_F(ScanFailures, TheDriveCannotBeMeasuredAtTheEnd) {
+  MakeFile(disk_ / "a", 1);
+  auto scan = Scan("NOSPACE", {}, std::nullopt);
+  EXPECT_EQ(scan->failure(), ScanFailure::NotReady);
+  ExpectNothingLeft("NOSPACE");
+}
+
+TEST_F(ScanFailures, ADirectoryThatCannotBeListed) {
+  MakeFile(disk_ / "open" / "a", 1);
+  MakeFile(disk_ / "locked" / "b", 1);
+  DiskScan::Lister lister;
+  if (::geteuid() != 0) {
+    ::chmod((disk_ / "locked").c_str(), 0);
+  } else {
+    // The superuser reads every directory: refuse this one as the platform would.
+    lister = [](const std::string& dir, std::vector<fs::DirEntry>& out) {
+      if (sfs::path(dir).filename() == "locked") return fs::FsError::PermissionDenied;
+      return fs::ListDirectory(dir, out);
+    };
+  }
+  auto scan = Scan("LOCK", lister);
+  ::chmod((disk_ / "locked").c_str(), 0755);
+  EXPECT_EQ(scan->failure(), ScanFailure::Unreadable);
+  EXPECT_FALSE(ScanFailureNotice(scan->failure()));
+  ExpectNothingLeft("LOCK");
+}
+
+TEST_F(ScanFailures, MoreDirectoriesThanTheFormatHolds) {
+  for (int i = 0; i <= kMaxScanDirs; ++i) sfs::create_directory(disk_ / std::to_string(i));
+  auto scan = Scan("DIRS");
+  EXPECT_EQ(scan->failure(), ScanFailure::TooManyDirs);
+  EXPECT_EQ(ScanFailureNotice(scan->failure())->text, "ディレクトリの数が 2000 を超えたので登録できません");
+  ExpectNothingLeft("DIRS");
+}
+
+TEST_F(ScanFailures, ExactlyTheLimitOfDirectoriesIsFine) {
+  for (int i = 0; i < kMaxScanDirs; ++i) sfs::create_directory(disk_ / std::to_string(i));
+  auto scan = Scan("DIRS");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_EQ(scan->entry().DirCount, kMaxScanDirs);
+  EXPECT_EQ(sfs::file_size(data_ / "DIRS" / "dir.dat"), (kMaxScanDirs + 1) * kDirRecordSize);
+}
+
+TEST_F(ScanFailures, MoreFilesThanTheFormatHolds) {
+  // 32,767 in A and one more in B.
+  sfs::create_directories(disk_ / "A");
+  for (int i = 0; i < kMaxScanFiles; ++i) std::ofstream(disk_ / "A" / std::to_string(i));
+  MakeFile(disk_ / "B" / "one-more", 1);
+  auto scan = Scan("FILES");
+  EXPECT_EQ(scan->failure(), ScanFailure::TooManyFiles);
+  EXPECT_EQ(ScanFailureNotice(scan->failure())->text, "ファイルの数が 32767 を超えたので登録できません");
+  ExpectNothingLeft("FILES");
+}
+
+TEST_F(ScanFailures, AFullDiskWhileWritingTheRecords) {
+  if (!sfs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  MakeFile(disk_ / "A" / "a", 1);
+  for (const char* file : {"file.dat", "dir.dat"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(CreateDiskFolder(store_, "FULL"), FolderResult::Created);
+    sfs::create_symlink("/dev/full", data_ / "FULL" / file);
+    DiskScan scan(store_, {"FULL", "FD", "a:", disk_.string()}, {}, [] {
+      return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
+    });
+    while (scan.Step()) {
+    }
+    EXPECT_EQ(scan.failure(), ScanFailure::WriteFailed);
+    EXPECT_FALSE(scan.error().empty());
+    ExpectNothingLeft("FULL");
+  }
+}
+
+TEST_F(ScanFailures, AnIndexThatCannotBeWritten) {
+  sfs::remove(data_ / "filebase.dat");
+  sfs::create_directory(data_ / "filebase.dat");
+  MakeFile(disk_ / "a", 1);
+  auto scan = Scan("NOINDEX");
+  EXPECT_EQ(scan->failure(), ScanFailure::WriteFailed);
+  EXPECT_FALSE(sfs::exists(data_ / "NOINDEX"));
+}
+
+struct RegistrationCase {
+  const char* genre;
+  const char* title;
+  const char* expected;  // the notice's text, or "=" followed by the disk name
+};
+
+TEST(Registration, ChecksTheGenreThenTheName) {
+  const std::string forbidden = ForbiddenNameNotice().text;
+  const std::string missing = "ジャンル名もしくはディスクタイトルが入力されてません";
+  const std::string reserved = "ジャンル名に　<<すべて>>　は入れてはいけません";
+  const RegistrationCase cases[] = {
+      {"", "DISK", missing.c_str()},
+      {"FD", "", missing.c_str()},
+      {"<<すべて>>", "a/b", reserved.c_str()},  // the genre is examined first
+      {"FD", "a/b", forbidden.c_str()},
+      {"FD", "a\"b", forbidden.c_str()},
+      {"FD", "why?", forbidden.c_str()},
+      {"FD", "a*", forbidden.c_str()},
+      {"FD", "c:", forbidden.c_str()},
+      {"FD", "a\\b", forbidden.c_str()},
+      {"FD", "a,b;c<d>e|f", forbidden.c_str()},
+      {"FD", ".", forbidden.c_str()},
+      {"FD", "..", forbidden.c_str()},
+      {"FD", "．．", forbidden.c_str()},  // full-width dots become ".."
+      {"FD", "／", forbidden.c_str()},    // full-width slash becomes "/"
+      {"FD", "ＡＢＣ１２３", "=ABC123"},
+      {"FD", "ガイド", "=ｶﾞｲﾄﾞ"},
+      {"FD", "...", "=..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.genre) + " / " + c.title);
+    std::string name;
+    auto notice = CheckRegistration(c.genre, c.title, name);
+    if (c.expected[0] == '=') {
+      EXPECT_FALSE(notice);
+      EXPECT_EQ(name, c.expected + 1);
+    } else {
+      ASSERT_TRUE(notice);
+      EXPECT_EQ(notice->text, c.expected);
+      EXPECT_EQ(notice->icon, ui::MsgIcon::Critical);
+    }
+  }
+  EXPECT_EQ(forbidden, "タイトルに\r   * ? \\ / , < > : ; | \"\rは入れてはいけません");
+  EXPECT_EQ(ForbiddenNameNotice().title, "警告");
+}
+
+TEST(Registration, AFolderThatExistsIsReported) {
+  TempDir tmp;
+  CatalogStore store(tmp.str());
+  EXPECT_EQ(CreateDiskFolder(store, "X"), FolderResult::Created);
+  EXPECT_EQ(CreateDiskFolder(store, "X"), FolderResult::Exists);
+  EXPECT_EQ(DuplicateNameNotice().text, "同じタイトル名は使えません");
+  std::string error;
+  EXPECT_EQ(CreateDiskFolder(store, "", &error), FolderResult::Failed);
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace vu::catalog
