@@ -1,0 +1,65 @@
+// Helpers shared by the archiver tests: temporary folders, files, running
+// peer programs, CRC-32 for the reference list of the shared archives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "unlha/unlha.h"
+
+namespace vu::unlha::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "unlha-test-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  std::string dir() const { return path_.string() + "/"; }
+
+ private:
+  fs::path path_;
+};
+
+inline void WriteBytes(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The entry point with a UTF-8 command line converted as the system does.
+int Run(const std::string& command_line_utf8);
+
+// Runs a shell command; returns its exit status and fills `out` with its
+// standard output.
+int Shell(const std::string& command, std::string* out = nullptr);
+
+bool HaveProgram(const std::string& name);
+
+uint32_t Crc32(const std::string& data);
+
+// Pseudo-random bytes, the same for the same seed.
+std::string RandomBytes(size_t n, uint32_t seed);
+
+// Text that compresses: numbered lines with some repetition.
+std::string SampleText(size_t n);
+
+}  // namespace vu::unlha::testing
