@@ -369,9 +369,14 @@ void frmNowFiles::HideToStrip() {
   restore_left_ = x();
   restore_top_ = y();
   // Topmost, slid up until a strip of the bottom edge is left on screen.
+  // Window managers keep managed windows on screen, so the hidden window
+  // goes past the window manager while it is up there.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  setWindowFlag(Qt::X11BypassWindowManagerHint, true);
   show();
-  move(x(), kStripPixels - frameGeometry().height());
+  // Past the window manager there is no frame: the window is its client.
+  setGeometry(geometry().x(), kStripPixels - height(), width(), height());
+  activateWindow();
   hidden_ = true;
   ListView1->setVisible(true);
   SetListTabStops(false);
@@ -387,11 +392,20 @@ void frmNowFiles::Restore() {
   SetListTabStops(true);
   ListView1->setVisible(false);
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
-  show();
+  setWindowFlag(Qt::X11BypassWindowManagerHint, false);
   move(restore_left_, restore_top_);
+  show();
+  activateWindow();
   List1->setTopRow(Shared().SavedTopIndex);
   List1->setCurrentRow(Shared().SavedListIndex);
   FocusList();
+  // The native window was made again; the focus lands once it is mapped.
+  QTimer::singleShot(50, this, [this] {
+    if (!hidden_) {
+      activateWindow();
+      FocusList();
+    }
+  });
 }
 
 void frmNowFiles::MinimizeToTray() { emit minimizeRequested(); }

@@ -26,6 +26,13 @@ namespace {
 
 namespace sfs = std::filesystem;
 
+// Runs the event loop until `done` holds or a second has passed.
+template <typename Pred>
+bool WaitUntil(Pred done) {
+  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
 void WriteFile(const sfs::path& p, size_t size) {
   std::ofstream(p, std::ios::binary) << std::string(size, 'x');
 }
@@ -89,16 +96,17 @@ TEST_F(FileManagerWindow, SpaceCountsTheMarkAndMovesDownAndTheParentChangesNothi
   Key(Qt::Key_Space);
   EXPECT_EQ(Label(w_->Label11), "1");
   EXPECT_EQ(Label(w_->Label12), "0.1KBytes");
-  QTRY_COMPARE(w_->List1->currentRow(), Row("b.txt"));
+  EXPECT_TRUE(WaitUntil([&] { return w_->List1->currentRow() == Row("b.txt"); }));
   Key(Qt::Key_Up);
   Key(Qt::Key_Space);  // unmarks a.txt again
   EXPECT_EQ(Label(w_->Label11), "0");
   EXPECT_EQ(Shared().SelectedBytes, 0);
+  EXPECT_TRUE(WaitUntil([&] { return w_->List1->currentRow() == Row("b.txt"); }));
   w_->List1->setCurrentRow(0);
   Key(Qt::Key_Space);
   EXPECT_TRUE(w_->List1->isMarked(0));
   EXPECT_EQ(Label(w_->Label11), "0");
-  QTRY_COMPARE(w_->List1->currentRow(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return w_->List1->currentRow() == 1; })) << w_->List1->currentRow();
 }
 
 TEST_F(FileManagerWindow, CurrentEntryShowsSizeAndDateDirectoryOnlyBytes) {
@@ -201,7 +209,7 @@ TEST_F(FileManagerWindow, EscHidesToStripAndAnyKeyRestoresWithoutRunningIt) {
   Key(Qt::Key_Escape);
   ASSERT_TRUE(w_->isHiddenToStrip());
   EXPECT_LT(w_->y(), 0);
-  EXPECT_EQ(w_->frameGeometry().bottom() + 1, 4);
+  EXPECT_EQ(w_->geometry().bottom() + 1, 4);  // a 4-pixel strip stays on screen
   EXPECT_TRUE(w_->windowFlags() & Qt::WindowStaysOnTopHint);
   QTest::keyClicks(w_->ListView1, "q");
   EXPECT_FALSE(w_->isHiddenToStrip());
