@@ -8,7 +8,7 @@
 
 namespace vu::unlha::testing {
 
-int Run(const std::string& command_line_utf8) {
+int Call(const std::string& command_line_utf8) {
   std::string line = text::Cp932FromUtf8(command_line_utf8);
   std::vector<char> out(1024);
   return Unlha(nullptr, line.c_str(), out.data(), static_cast<unsigned long>(out.size()));

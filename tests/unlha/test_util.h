@@ -46,7 +46,7 @@ inline std::string ReadBytes(const fs::path& p) {
 }
 
 // The entry point with a UTF-8 command line converted as the system does.
-int Run(const std::string& command_line_utf8);
+int Call(const std::string& command_line_utf8);
 
 // Runs a shell command; returns its exit status and fills `out` with its
 // standard output.
