@@ -1,0 +1,115 @@
+// Independent programs check what "a" writes (lhasa, 7-Zip, bsdtar, which
+// checks the header CRC and the exact packed size), and "x" extracts what
+// jlha writes at every header level and method.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/unlha/test_util.h"
+
+namespace vu::unlha {
+namespace {
+
+using namespace testing;
+
+class PeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src_ = tmp_.path() / "src";
+    WriteBytes(src_ / "text.txt", SampleText(300000));
+    WriteBytes(src_ / "random.bin", RandomBytes(40000, 11));  // stored: does not compress
+    WriteBytes(src_ / "empty.txt", "");
+    WriteBytes(src_ / "日本語" / "表ソ能.txt", SampleText(5000));
+    WriteBytes(src_ / "a" / "b" / "c" / "deep.txt", "deep\n");
+    fs::create_directories(src_ / "a" / "empty");
+    ASSERT_EQ(Call("a -d1 " + tmp_.dir() + "ours.lzh " + tmp_.dir() + " src"), kOk);
+  }
+  // The files below src, as "src/..." paths.
+  std::set<std::string> Expected(bool with_dirs) {
+    std::set<std::string> s;
+    for (auto& e : fs::recursive_directory_iterator(src_)) {
+      if (e.is_directory() && !with_dirs) continue;
+      s.insert(fs::relative(e.path(), tmp_.path()).string() + (e.is_directory() ? "/" : ""));
+    }
+    if (with_dirs) s.insert("src/");
+    return s;
+  }
+  void ExpectSameTree(const fs::path& out) {
+    for (auto& e : fs::recursive_directory_iterator(src_)) {
+      fs::path got = out / fs::relative(e.path(), tmp_.path());
+      if (e.is_directory()) {
+        EXPECT_TRUE(fs::is_directory(got)) << got;
+      } else {
+        EXPECT_EQ(ReadBytes(got), ReadBytes(e.path())) << got;
+      }
+    }
+  }
+  static std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> s;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+      if (!l.empty()) s.insert(l);
+    return s;
+  }
+
+  TempDir tmp_;
+  fs::path src_;
+};
+
+TEST_F(PeerTest, LhasaTestsAndExtracts) {
+  if (!HaveProgram("lhasa")) GTEST_SKIP() << "lhasa not installed";
+  std::string out;
+  EXPECT_EQ(Shell("cd " + tmp_.str() + " && lhasa t ours.lzh", &out), 0);
+  // lhasa reports a bad header CRC by listing nothing, so count the members.
+  EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), Expected(false).size()) << out;
+  fs::create_directories(tmp_.path() / "lhasa");
+  EXPECT_EQ(Shell("cd " + tmp_.str() + "/lhasa && lhasa xq ../ours.lzh"), 0);
+  // lhasa writes the names in their stored bytes; compare the ASCII ones.
+  EXPECT_EQ(ReadBytes(tmp_.path() / "lhasa/src/text.txt"), ReadBytes(src_ / "text.txt"));
+  EXPECT_EQ(ReadBytes(tmp_.path() / "lhasa/src/random.bin"), ReadBytes(src_ / "random.bin"));
+  EXPECT_EQ(ReadBytes(tmp_.path() / "lhasa/src/a/b/c/deep.txt"), "deep\n");
+  EXPECT_TRUE(fs::is_directory(tmp_.path() / "lhasa/src/a/empty"));
+}
+
+TEST_F(PeerTest, SevenZipTests) {
+  if (!HaveProgram("7zz")) GTEST_SKIP() << "7zz not installed";
+  std::string out;
+  EXPECT_EQ(Shell("7zz t " + tmp_.dir() + "ours.lzh", &out), 0) << out;
+  EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << out;
+  EXPECT_NE(out.find("Files: " + std::to_string(Expected(false).size())), std::string::npos) << out;
+}
+
+TEST_F(PeerTest, BsdtarListsAndExtractsWithNames) {
+  if (!HaveProgram("bsdtar")) GTEST_SKIP() << "bsdtar not installed";
+  std::string out;
+  EXPECT_EQ(Shell("LC_ALL=C.UTF-8 bsdtar -tf " + tmp_.dir() + "ours.lzh", &out), 0);
+  EXPECT_EQ(Lines(out), Expected(true));
+  fs::create_directories(tmp_.path() / "bsd");
+  EXPECT_EQ(Shell("cd " + tmp_.str() + "/bsd && LC_ALL=C.UTF-8 bsdtar -xf ../ours.lzh"), 0);
+  ExpectSameTree(tmp_.path() / "bsd");
+}
+
+TEST_F(PeerTest, ExtractsWhatJlhaWrites) {
+  if (!HaveProgram("jlha")) GTEST_SKIP() << "jlha not installed";
+  // ASCII names: jlha's own name conversion is not under test here.
+  fs::remove_all(src_ / "日本語");
+  for (const char* level : {"0", "1", "2"}) {
+    for (const char* method : {"5", "6", "7"}) {
+      std::string name = std::string("j") + level + method + ".lzh";
+      ASSERT_EQ(Shell("cd " + tmp_.str() + " && jlha ao" + method + level + "q " + name + " src"), 0) << name;
+      fs::path out = tmp_.path() / (name + ".out");
+      fs::create_directories(out);
+      EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + name + " " + out.string() + "/"), kOk) << name;
+      for (auto& e : fs::recursive_directory_iterator(src_)) {
+        if (e.is_regular_file()) {
+          EXPECT_EQ(ReadBytes(out / fs::relative(e.path(), tmp_.path())), ReadBytes(e.path())) << name << " " << e.path();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vu::unlha
