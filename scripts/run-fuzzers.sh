@@ -4,10 +4,10 @@
 set -euo pipefail
 build=$1 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-shopt -s nullglob
 status=0
-for target in "$build"/fuzz/fuzz_*; do
-  [[ -x "$target" && -f "$target" ]] || continue
+targets=$(find "$build/fuzz" -type f -perm -u+x -name 'fuzz_*' | sort)
+[[ -n "$targets" ]] || { echo "no fuzz targets in $build/fuzz" >&2; exit 1; }
+for target in $targets; do
   name=$(basename "$target")
   corpus=$(mktemp -d)
   seeds=()
@@ -18,6 +18,7 @@ for target in "$build"/fuzz/fuzz_*; do
     tail -n 40 "$corpus.log"
     status=1
   fi
+  grep -E '^Done|^#[0-9]+.*DONE' "$corpus.log" | tail -n 1 || true
   rm -rf "$corpus" "$corpus.log"
 done
 exit $status

@@ -5,19 +5,13 @@
 
 #include "platform/fs/fs.h"
 #include "platform/text/like.h"
+#include "platform/text/upper.h"
 
 namespace vu::ui {
 
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -42,7 +36,7 @@ void FileListBox::refresh() {
   clear();
   std::vector<LikePattern> patterns;
   size_t i = 0;
-  std::string upper = UpperAscii(pattern_);
+  std::string upper = text::ToUpper(pattern_);
   while (i <= upper.size()) {
     size_t j = upper.find(';', i);
     if (j == std::string::npos) j = upper.size();
@@ -54,7 +48,7 @@ void FileListBox::refresh() {
   std::vector<std::string> names;
   for (auto& e : entries) {
     if (e.attributes & fs::kDirectory) continue;
-    std::string key = UpperAscii(e.name);
+    std::string key = text::ToUpper(e.name);
     bool ok = std::any_of(patterns.begin(), patterns.end(), [&](const LikePattern& p) { return p.Matches(key); });
     if (ok) names.push_back(std::move(e.name));
   }
