@@ -41,8 +41,11 @@ test: unit fuzz
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The prefix is fixed at configure time: the desktop entry names the binary.
+install: configure
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)
