@@ -3,6 +3,8 @@
 #include "app/ui/frmNowFiles.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include "app/ui/entry_list.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/drive_list_box.h"
+#include "platform/ui/fonts.h"
 #include "tests/app/temp_settings.h"
 
 namespace vu {
@@ -243,6 +246,25 @@ TEST_F(FileManagerWindow, NamesThatAreNotUtf8AreListedAndReachTheFile) {
   EXPECT_EQ(Label(w_->Label1), "42Bytes");
   EXPECT_TRUE(w_->List1->entryModel()->data(w_->List1->entryModel()->index(row), Qt::DisplayRole)
                   .toString().contains(QChar(0xFFFD)));
+}
+
+}  // namespace
+}  // namespace vu
+
+namespace vu {
+namespace {
+
+TEST(Fonts, DesignedWindowsFacesResolveToInstalledJapaneseFaces) {
+  ui::InstallFontSubstitutes();
+  for (const char* face : {ui::kPGothic, ui::kGothic}) {
+    QFontInfo info(ui::DesignFont(face, 11.25));
+    EXPECT_TRUE(info.family().startsWith("IPA")) << face << " -> " << info.family().toStdString();
+    // Every caption's characters have glyphs in it.
+    QFontMetrics m(ui::DesignFont(face, 11.25));
+    for (QChar c : QString::fromUtf8("｢Vu｣ﾀﾞｲｽﾞ全容量空き選択数合計削除移動圧縮解凍ジャンプ属性変更")) {
+      EXPECT_TRUE(m.inFont(c)) << face << " lacks U+" << std::hex << static_cast<unsigned>(c.unicode());
+    }
+  }
 }
 
 }  // namespace
