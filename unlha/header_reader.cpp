@@ -115,6 +115,7 @@ int ReadLevel01(ByteSource& src, const uint8_t* head, MemberHeader& h) {
   uint8_t sum = 0;
   for (size_t i = 2; i < buf.size(); ++i) sum = static_cast<uint8_t>(sum + buf[i]);
   const uint8_t* p = buf.data();
+  if (hsize < 20) return kErrorHeaderBroken;  // the name length must be inside
   size_t name_len = p[21];
   size_t min = (h.level == 0 ? 22 : 25) + name_len;
   if (hsize < min) return kErrorHeaderBroken;

@@ -131,6 +131,7 @@ TEST_F(ArchiveTest, BadInputGetsItsCode) {
       {"data crc", bad_data, 0},  // either the Huffman data or the CRC breaks
       {"size lies", lie, kErrorHeaderBroken},
       {"not an archive", "just some text, no header at all\n", kErrorNotArchive},
+      {"header shorter than its fields", std::string("\x07\x00-lhd-\0\0\0\x94\x05\0\0\x7f\x94jips\0\x02", 22), kErrorHeaderBroken},
       {"empty file", "", kErrorNotArchive},
       {"stored data crc", stored_bad + '\0', kErrorChecksum},
       {"10000 members", many, kOk},
