@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
+
 namespace vu {
 
 struct SharedState {
@@ -30,6 +32,23 @@ struct SharedState {
   std::string LaunchFile;
   bool LaunchDone = false;
   std::int64_t LaunchTaskId = 0;
+
+  // Catalog.
+  std::string CurrentDisk;    // the disk the browser shows (its folder name)
+  int DirCount = 0;           // of CurrentDisk, from its index entry
+  int FileCount = 0;
+  int SearchMode = 0;         // 0 none, 1 duplicate names, 2 by name, 3 by title, 4 export
+  std::vector<std::string> SelectedDisks;  // the disks a search reads, in list order
+  std::vector<int> SelectedFileCounts;     // their FileCount, same positions
+  int SelectedDiskCount = 0;
+  catalog::DiskEntry TransferEntry;        // the disk being exported
+  std::string PopupDisk;      // the disk of the pop-up menu
+  int GenreIndex = 0;         // Combo1 position last chosen in the catalog window
+  bool GenreIndexKnown = false;
+  std::string NewDiskName;    // registration: disk name, drive entry, genre
+  std::string NewDiskDrive;
+  std::string NewDiskGenre;
+  std::string PromptResult;   // the text frmWhat returns
 };
 
 SharedState& Shared();

@@ -85,9 +85,4 @@ void VuApp::Minimize() {
   }
 }
 
-void ShowCatalogWindow(std::function<void()> on_close) {
-  // The catalog window comes with its own issue; until then it closes at once.
-  QTimer::singleShot(0, [on_close = std::move(on_close)] { on_close(); });
-}
-
 }  // namespace vu

@@ -41,8 +41,7 @@ class VuApp : public QObject {
 };
 
 // The catalog window "ズモラ" (Main), shown not modally; `on_close` runs when
-// it has closed. Filled by the catalog window's issue; until then the
-// catalog closes at once.
+// the catalog is left by "戻る" or the close box (catalog/ui/catalog_window.cpp).
 void ShowCatalogWindow(std::function<void()> on_close);
 
 }  // namespace vu

@@ -1,0 +1,28 @@
+#include "catalog/ui/catalog_entry_points.h"
+
+#include <QTimer>
+
+#include "catalog/ui/catalog_window.h"
+
+namespace vu {
+namespace {
+
+// Until a replacing window exists, the catalog window comes straight back,
+// so the catalog is never left without a window.
+void BackToMain() {
+  QTimer::singleShot(0, [] { ShowMain(); });
+}
+
+}  // namespace
+
+void OpenDiskBrowser() { BackToMain(); }      // frDataBase
+void OpenImportDialog() { BackToMain(); }     // frmDataIns
+void RunLogImport(QWidget*) {}                // frmLogLoad
+void OpenSearchDialog() { BackToMain(); }     // frmKensaku
+void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
+void OpenDuplicateOptions(QWidget*) {}        // frmMask2
+void OpenExportDialog(QWidget*) {}            // frmDataSave
+void AddFileRecordCommand() {}                // frDataBase's "追加"
+void DeleteFileRecordCommand() {}             // frDataBase's "削除"
+
+}  // namespace vu

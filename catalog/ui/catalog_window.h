@@ -1,0 +1,21 @@
+// The road through the catalog's windows: the catalog window Main is made
+// anew each time it appears (so it rereads the index), and leaving it by
+// "戻る" or its close box runs what the file manager gave ShowCatalogWindow.
+#pragma once
+
+#include <functional>
+
+namespace vu {
+
+class Main;
+
+// Loads and shows a new catalog window.
+Main* ShowMain();
+
+// The catalog window now open, or null.
+Main* CurrentMain();
+
+// Runs the file manager's return, once per visit to the catalog.
+void LeaveCatalog();
+
+}  // namespace vu

@@ -1,0 +1,37 @@
+// The window that is never shown: its menu bar holds the catalog's two
+// pop-up menus, and the commands chosen in them run here.
+//   "メイン用"      rename or delete PopupDisk (the catalog window)
+//   "データベース"  add or delete a file record (the disk browser)
+#pragma once
+
+#include <QWidget>
+
+class QMenu;
+class QMenuBar;
+
+namespace vu {
+
+class frmMenus : public QWidget {
+  Q_OBJECT
+ public:
+  // Loaded on the first request; stays hidden.
+  static frmMenus* Instance();
+
+  // "メイン用" as a pop-up at a screen position in pixels.
+  void ShowMainPopup(const QPoint& at);
+
+  // The commands of "メイン用".
+  void TitleChangeCommand();  // "ディスク名変更"
+  void TitleDeleteCommand();  // "削除"
+
+  QMenuBar* menuBar;
+  QMenu* bbbForMain120;
+  QMenu* DataBase110;
+
+ private:
+  explicit frmMenus(QWidget* parent = nullptr);
+  // Main's lists after a change: the genres again, at `genre_index`.
+  void RefreshMain(int genre_index);
+};
+
+}  // namespace vu

@@ -1,0 +1,110 @@
+#include "catalog/ui/frmNowLoading.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cctype>
+
+#include "app/shared_state.h"
+#include "platform/drives/drives.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
+
+namespace vu {
+
+using ui::TwipsRect;
+
+namespace {
+
+// A tick scans directories one after another for at most this long.
+constexpr qint64 kTickNanoseconds = 10'000'000;
+
+}  // namespace
+
+frmNowLoading::frmNowLoading(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmNowLoading");
+  setWindowTitle(QString::fromUtf8("読み込み中"));
+  // No control box, minimize or maximize box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(TwipsRect(0, 0, 4200, 1320).size());
+  setCursor(Qt::WaitCursor);
+  Label1 = new QLabel(this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(TwipsRect(240, 240, 3720, 255));
+  Label1->setCursor(Qt::WaitCursor);
+  Command1 = new QPushButton(QString::fromUtf8("中止"), this);
+  Command1->setObjectName("Command1");
+  Command1->setGeometry(TwipsRect(1500, 720, 1200, 375));
+  Command1->setCursor(Qt::ArrowCursor);
+  connect(Command1, &QPushButton::clicked, this, &frmNowLoading::CancelScan);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(1);
+  connect(Timer1, &QTimer::timeout, this, &frmNowLoading::ScanTimerTick);
+}
+
+frmNowLoading::~frmNowLoading() = default;
+
+void frmNowLoading::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!scan_) StartScan();
+}
+
+void frmNowLoading::StartScan() {
+  const auto& s = Shared();
+  std::string drive = s.NewDiskDrive.substr(0, 2);
+  for (char& c : drive) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string root;
+  if (!drive.empty()) {
+    if (auto d = drives::DriveTable::Instance().Find(drive[0])) root = d->root;
+  }
+  // A letter without a drive lists nothing: the walk then fails as a disk
+  // that is not in its drive.
+  if (root.empty()) root = "/nonexistent-drive-" + drive.substr(0, 1);
+  scan_ = std::make_unique<catalog::DiskScan>(store_, catalog::DiskScan::Params{s.NewDiskName, s.NewDiskGenre, drive, root});
+  scan_->Start();
+  Label1->setText(QString::fromUtf8(scan_->ProgressText()));
+  if (scan_->state() != catalog::DiskScan::State::Running) {
+    EndScan();
+    return;
+  }
+  Timer1->start();
+}
+
+void frmNowLoading::ScanTimerTick() {
+  if (!scan_ || ended_) return;
+  QElapsedTimer clock;
+  clock.start();
+  bool more = true;
+  do {
+    more = scan_->Step();
+    Label1->setText(QString::fromUtf8(scan_->ProgressText()));
+  } while (more && clock.nsecsElapsed() < kTickNanoseconds);
+  if (!more) EndScan();
+}
+
+void frmNowLoading::EndScan() {
+  if (ended_) return;
+  ended_ = true;
+  Timer1->stop();
+  if (scan_->state() == catalog::DiskScan::State::Failed) {
+    if (auto n = catalog::ScanFailureNotice(scan_->failure())) {
+      ui::MsgBox(n->text, ui::MsgButtons::Ok, n->icon, n->title);
+    }
+  }
+  accept();
+}
+
+void frmNowLoading::CancelScan() {
+  if (ended_) return;
+  ended_ = true;
+  Timer1->stop();
+  if (scan_) scan_->Cancel();
+  QDialog::reject();
+}
+
+void frmNowLoading::reject() { CancelScan(); }
+
+}  // namespace vu

@@ -1,0 +1,271 @@
+// The catalog window over the sample catalog: genres, rows, sorting, the
+// selection mode, the layout rules, the pop-up menu and the way back.
+#include "catalog/ui/Main.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/ui/vu_app.h"
+#include "catalog/ui/frmMenus.h"
+#include "platform/ui/twips.h"
+#include "platform/settings/settings_store.h"
+#include "tests/catalog/ui/catalog_ui_fixture.h"
+
+namespace vu::catalog_ui_test {
+namespace {
+
+using namespace catalog::fixture;
+
+QStringList Items(QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+QStringList Items(QListWidget* l) {
+  QStringList out;
+  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+
+QStringList Column(QTreeWidget* t, int col) {
+  QStringList out;
+  for (int i = 0; i < t->topLevelItemCount(); ++i) out << t->topLevelItem(i)->text(col);
+  return out;
+}
+
+void Trigger(QWidget* w, const char* name) {
+  QAction* a = w->findChild<QAction*>(name);
+  ASSERT_NE(a, nullptr) << name;
+  a->trigger();
+}
+
+class MainWindow : public CatalogWindowTest {
+ protected:
+  // Three disks: FD1 (FD), CD1 (CD), 1ST (1ST, a genre that sorts before "<<すべて>>").
+  void WriteCatalog() {
+    WriteBytes(data_ / "filebase.dat",
+               IndexEntryBytes("FD1", 2, 12, 1457664, 730112, "FD", "1997/05/12") +
+                   IndexEntryBytes("CD1", 40, 900, 681574400, 0, "CD", "1998/01/01") +
+                   IndexEntryBytes("1ST", 0, 3, 1048575, 512, "1ST", "1996/12/31"));
+    for (const char* d : {"FD1", "CD1", "1ST"}) sfs::create_directories(data_ / d);
+  }
+  Main* Open() {
+    Main* m = ShowMain();
+    QApplication::processEvents();
+    return m;
+  }
+};
+
+TEST_F(MainWindow, AnEmptyCatalogIsCreatedAndListsNothing) {
+  Main* m = Open();
+  EXPECT_TRUE(sfs::exists(data_ / "filebase.dat"));
+  EXPECT_TRUE(sfs::exists(data_ / "kankyo.dat"));
+  EXPECT_TRUE(sfs::exists(data_ / "kankyo5.dat"));
+  EXPECT_EQ(Items(m->Combo1), QStringList{"<<すべて>>"});
+  EXPECT_EQ(m->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(m->List1->count(), 0);
+  EXPECT_EQ(m->List2->count(), 0);
+  EXPECT_EQ(m->windowTitle(), "ズモラ");
+  QStringList headers;
+  for (int i = 0; i < 5; ++i) headers << m->ListView1->headerItem()->text(i);
+  EXPECT_EQ(headers, (QStringList{"タイトル", "全容量", "空き容量", "ファイル数", "日付"}));
+}
+
+TEST_F(MainWindow, RowsShowSizesFileCountAndDate) {
+  WriteCatalog();
+  Main* m = Open();
+  int row = m->RowOf("FD1");
+  ASSERT_GE(row, 0);
+  QTreeWidgetItem* it = m->ListView1->topLevelItem(row);
+  EXPECT_EQ(it->text(1), "1.390MB");
+  EXPECT_EQ(it->text(2), "713KB");
+  EXPECT_EQ(it->text(3), "12");
+  EXPECT_EQ(it->text(4), "1997/05/12");
+  EXPECT_EQ(m->ListView1->topLevelItem(m->RowOf("1ST"))->text(1), "1023.KB");
+}
+
+TEST_F(MainWindow, AllGenresFirstThenTheGenreLastChosen) {
+  WriteCatalog();
+  Main* m = Open();
+  EXPECT_EQ(Items(m->Combo1), (QStringList{"1ST", "<<すべて>>", "CD", "FD"}));
+  EXPECT_EQ(m->Combo1->currentText(), "<<すべて>>");
+  EXPECT_EQ(Column(m->ListView1, 0), (QStringList{"FD1", "CD1", "1ST"}));
+
+  m->Combo1->setCurrentIndex(2);
+  emit m->Combo1->activated(2);
+  EXPECT_EQ(Column(m->ListView1, 0), QStringList{"CD1"});
+  // The choice lists hold every disk, sorted, whatever the genre.
+  EXPECT_EQ(Items(m->List2), (QStringList{"1ST", "CD1", "FD1"}));
+  EXPECT_EQ(Items(m->List1), (QStringList{"1ST", "CD1", "FD1"}));
+  m->close();
+  QApplication::processEvents();
+  Main* again = Open();
+  EXPECT_EQ(again->Combo1->currentText(), "CD");
+  EXPECT_EQ(Column(again->ListView1, 0), QStringList{"CD1"});
+}
+
+TEST_F(MainWindow, ColumnClicksShareOneToggle) {
+  WriteCatalog();
+  Main* m = Open();
+  QHeaderView* h = m->ListView1->header();
+  emit h->sectionClicked(4);  // 日付 ascending
+  EXPECT_EQ(Column(m->ListView1, 4), (QStringList{"1996/12/31", "1997/05/12", "1998/01/01"}));
+  emit h->sectionClicked(4);  // descending
+  EXPECT_EQ(Column(m->ListView1, 4), (QStringList{"1998/01/01", "1997/05/12", "1996/12/31"}));
+  emit h->sectionClicked(4);  // ascending again; the next column then sorts descending
+  emit h->sectionClicked(1);
+  // By text: "650MB" > "1023.KB" > "1.390MB".
+  EXPECT_EQ(Column(m->ListView1, 1), (QStringList{"650MB", "1023.KB", "1.390MB"}));
+}
+
+TEST_F(MainWindow, SelectionModeOffersEveryDiskAndNeedsAChoice) {
+  WriteCatalog();
+  Main* m = Open();
+  m->Combo1->setCurrentIndex(m->Combo1->findText("FD"));
+  emit m->Combo1->activated(m->Combo1->currentIndex());
+  Trigger(m, "ffFromFileName");
+  EXPECT_EQ(Shared().SearchMode, 2);
+  EXPECT_EQ(m->Label1->text(), "検索対象を選択してください");
+  EXPECT_FALSE(m->ListView1->isVisible());
+  EXPECT_FALSE(m->Frame1->isVisible());
+  EXPECT_TRUE(m->List2->isVisible());
+  EXPECT_TRUE(m->Command1->isVisible());
+  EXPECT_EQ(Items(m->List2).size(), 3);
+
+  m->Command1->click();  // nothing selected: the mode stays
+  EXPECT_EQ(Shared().SearchMode, 2);
+  EXPECT_TRUE(m->isVisible());
+
+  m->Command2->click();
+  EXPECT_EQ(Shared().SearchMode, 0);
+  EXPECT_TRUE(m->ListView1->isVisible());
+  EXPECT_FALSE(m->List2->isVisible());
+  EXPECT_EQ(m->Label1->text(), "");
+
+  Trigger(m, "ff12WriteData");
+  EXPECT_EQ(m->Label1->text(), "セーブするディスク名を選択してください");
+  EXPECT_TRUE(m->List1->isVisible());
+  EXPECT_FALSE(m->List2->isVisible());
+}
+
+TEST_F(MainWindow, ConfirmingFillsTheSelectedDisksInListOrder) {
+  WriteCatalog();
+  QPointer<Main> m = Open();
+  Trigger(m, "ffKensaku");
+  m->List2->item(2)->setSelected(true);  // FD1
+  m->List2->item(1)->setSelected(true);  // CD1
+  m->Command1->click();
+  auto& s = Shared();
+  EXPECT_EQ(s.SelectedDisks, (std::vector<std::string>{"CD1", "FD1"}));
+  EXPECT_EQ(s.SelectedFileCounts, (std::vector<int>{900, 12}));
+  EXPECT_EQ(s.SelectedDiskCount, 2);
+  EXPECT_EQ(s.SearchMode, 0);  // the duplicate search starts in the normal mode
+  QTRY_VERIFY(m.isNull());
+}
+
+TEST_F(MainWindow, OpeningWhileAModeIsSetShowsTheChoiceListWithNothingSelected) {
+  WriteCatalog();
+  Shared().SearchMode = 3;
+  Main* m = Open();
+  EXPECT_TRUE(m->List2->isVisible());
+  EXPECT_FALSE(m->ListView1->isVisible());
+  EXPECT_EQ(m->Label1->text(), "");
+  EXPECT_TRUE(m->List2->selectedItems().isEmpty());
+}
+
+TEST_F(MainWindow, DoubleClickOpensTheBrowserOnlyOutsideSelectionMode) {
+  WriteCatalog();
+  QPointer<Main> m = Open();
+  QTreeWidget* list = m->ListView1;
+  QRect r = list->visualItemRect(list->topLevelItem(m->RowOf("CD1")));
+  Shared().SearchMode = 2;
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(Shared().CurrentDisk, "");
+  EXPECT_FALSE(m.isNull());
+  Shared().SearchMode = 0;
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(Shared().CurrentDisk, "CD1");
+  EXPECT_EQ(Shared().DirCount, 40);
+  EXPECT_EQ(Shared().FileCount, 900);
+  QTRY_VERIFY(m.isNull());
+}
+
+TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
+  WriteCatalog();
+  Main* m = Open();
+  int menu = m->menuBar()->height();
+  m->resize(m->width(), menu + ui::TwipsToPixels(600));
+  QApplication::processEvents();
+  EXPECT_FALSE(m->ListView1->isVisible());
+  m->resize(m->width(), menu + ui::TwipsToPixels(3000));
+  QApplication::processEvents();
+  EXPECT_TRUE(m->ListView1->isVisible());
+  EXPECT_TRUE(m->Frame1->isVisible());
+}
+
+TEST_F(MainWindow, RightClickShowsTheDiskMenu) {
+  WriteCatalog();
+  Main* m = Open();
+  QTreeWidget* list = m->ListView1;
+  QRect r = list->visualItemRect(list->topLevelItem(m->RowOf("FD1")));
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {}, r.center());
+  EXPECT_EQ(Shared().PopupDisk, "FD1");
+  QMenu* menu = frmMenus::Instance()->bbbForMain120;
+  QTRY_VERIFY(menu->isVisible());
+  EXPECT_EQ(menu->title(), "メイン用");
+  menu->hide();
+  EXPECT_FALSE(frmMenus::Instance()->isVisible());
+}
+
+TEST_F(MainWindow, DeleteAllAsksThenEmptiesTheCatalog) {
+  WriteCatalog();
+  Main* m = Open();
+  boxes_.Answer(ui::MsgAnswer::No);
+  Trigger(m, "reset2");
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, "全データが削除されます。\r削除してもいいですか？");
+  EXPECT_EQ(boxes_.shown()[0].title, "ファイル名取得→全部削除");
+  EXPECT_EQ(boxes_.shown()[0].buttons, ui::MsgButtons::YesNo);
+  EXPECT_EQ(m->ListView1->topLevelItemCount(), 3);
+
+  boxes_.Answer(ui::MsgAnswer::Yes);
+  Trigger(m, "reset2");
+  EXPECT_EQ(Index(), "");
+  EXPECT_FALSE(sfs::exists(data_ / "FD1"));
+  EXPECT_EQ(Items(m->Combo1), QStringList{"<<すべて>>"});
+  EXPECT_EQ(m->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(m->List2->count(), 0);
+}
+
+TEST_F(MainWindow, ReturnAndTheCloseBoxSaveThePlacementAndGoBack) {
+  for (const char* how : {"EndSearch", "close"}) {
+    SCOPED_TRACE(how);
+    int returned = 0;
+    ShowCatalogWindow([&returned] { ++returned; });
+    QPointer<Main> m = CurrentMain();
+    m->setGeometry(ui::TwipsRect(1500, 1200, 9000, 5000));
+    if (std::string(how) == "close") {
+      m->close();
+    } else {
+      Trigger(m, "EndSearch");
+    }
+    QTRY_COMPARE(returned, 1);
+    EXPECT_TRUE(m.isNull());
+    EXPECT_EQ(ReadSetting("Main", "State", ""), "0");
+    EXPECT_EQ(ReadSetting("Main", "Left", ""), "1500");
+    EXPECT_EQ(ReadSetting("Main", "Width", ""), "9000");
+  }
+  // The next opening takes the stored placement.
+  Main* m = Open();
+  EXPECT_EQ(m->geometry(), ui::TwipsRect(1500, 1200, 9000, 5000));
+}
+
+}  // namespace
+}  // namespace vu::catalog_ui_test
