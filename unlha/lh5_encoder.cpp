@@ -34,7 +34,7 @@ constexpr size_t kKeep = kDicSize;       // history kept when the buffer slides
 
 // Search effort: enough to stay below the size of the usual LHA archivers
 // while taking a fraction of their time.
-constexpr int kMaxChain = 96;
+constexpr int kMaxChain = 192;
 constexpr int kGoodLength = 32;          // a match this long quarters the search
 constexpr int kNiceLength = 128;         // a match this long ends it
 constexpr int kMaxLazy = 64;             // no lazy look past a match this long
