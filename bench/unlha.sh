@@ -40,8 +40,8 @@ best() {
     t0=$(date +%s.%N)
     (cd "$work" && eval "$1") >/dev/null 2>&1
     t1=$(date +%s.%N)
-    t=$(echo "$t1 - $t0" | bc -l)
-    if [[ -z "$best" ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
+    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+    if [[ -z "$best" ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
   done
   echo "$best"
 }
@@ -56,7 +56,7 @@ s_gzip=$(stat -c %s "$work/out.tar.gz")
 
 printf "%-6s %10s %8s\n" tool bytes seconds
 printf "%-6s %10d %8.3f\n" unlha "$s_unlha" "$t_unlha" jlha "$s_jlha" "$t_jlha" gzip "$s_gzip" "$t_gzip"
-printf "size  unlha/jlha = %.4f   unlha/gzip = %.4f\n" \
-  "$(echo "$s_unlha / $s_jlha" | bc -l)" "$(echo "$s_unlha / $s_gzip" | bc -l)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+printf "size  unlha/jlha = %.4f   unlha/gzip = %.4f\n" "$(ratio "$s_unlha" "$s_jlha")" "$(ratio "$s_unlha" "$s_gzip")"
 printf "speed jlha/unlha = %.2fx  gzip/unlha = %.2fx  (time ratios; >1 means unlha is faster)\n" \
-  "$(echo "$t_jlha / $t_unlha" | bc -l)" "$(echo "$t_gzip / $t_unlha" | bc -l)"
+  "$(ratio "$t_jlha" "$t_unlha")" "$(ratio "$t_gzip" "$t_unlha")"

@@ -1,13 +1,14 @@
 // The `unlha` command: the archiver library from a terminal.
 //
 //   unlha a [-d1] ARCHIVE BASEDIR/ NAME...   add files and directories
-//   unlha x [-r2a1] ARCHIVE [DESTDIR/]       extract (DESTDIR must end in "/")
+//   unlha x [-r2a1] ARCHIVE [DESTDIR[/]]     extract into DESTDIR
 //   unlha l ARCHIVE                          list the members
 //   unlha t ARCHIVE                          test every member
 //
 // Exits 0 on success; otherwise prints the code and its message on
 // standard error and exits 1.
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 
 #include "archive/archiver.h"
@@ -45,6 +46,14 @@ int main(int argc, char** argv) {
   }
   if (i < argc) cl.archive = argv[i++];
   for (; i < argc; ++i) AddName(argv[i], cl);
+  // From a terminal "unlha x A.LZH out" means the folder out, not a member
+  // named out; the library's syntax wants the "/".
+  struct stat st;
+  if (cl.command == 'x' && cl.directory.empty() && !cl.names.empty() &&
+      ::stat(cl.names[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    cl.directory = cl.names[0] + "/";
+    cl.names.erase(cl.names.begin());
+  }
   std::string listing;
   int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing);
   std::fputs(listing.c_str(), stdout);
