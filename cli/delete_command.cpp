@@ -1,0 +1,30 @@
+// zumora delete DISK: drops a disk from the index and removes its folder,
+// as the pop-up menu's "削除" does once it is answered with Yes.
+#include "cli/command.h"
+
+#include "catalog/disk_edit.h"
+
+namespace vu::cli {
+namespace {
+
+class DeleteCommand : public Command {
+ public:
+  std::string_view name() const override { return "delete"; }
+  std::string_view args() const override { return "DISK"; }
+  std::string_view summary() const override { return "ディスクを目録から削除する (確認はしません)"; }
+
+  int Run(const std::vector<std::string>& args, Context& ctx) override {
+    if (args.size() != 1) return Usage(ctx, "DISK が要ります");
+    catalog::DiskEntry entry;
+    int status = kExitOk;
+    if (!LoadDisk(ctx, args[0], entry, status)) return status;
+    catalog::EditOutcome r = catalog::DeleteDisk(ctx.store, args[0]);
+    if (r.notice) return Fail(ctx, Shown(r.notice->text));
+    return kExitOk;
+  }
+};
+
+REGISTER_COMMAND(DeleteCommand, 80);
+
+}  // namespace
+}  // namespace vu::cli

@@ -1,0 +1,125 @@
+// zumora scan, rename and delete in process: the catalog they leave and the
+// messages they print, which are the windows' own.
+#include "cli/command.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/drives/drives.h"
+#include "platform/settings/settings_store.h"
+#include "tests/app/temp_settings.h"
+#include "tests/catalog/catalog_fixture.h"
+
+namespace vu::cli {
+namespace {
+
+namespace sfs = std::filesystem;
+using namespace catalog::fixture;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class ZumoraEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = tmp_.path() / "data";
+    disk_ = tmp_.path() / "disk";
+    sfs::create_directories(data_);
+    sfs::create_directories(disk_ / "DOS");
+    std::ofstream(disk_ / "README.TXT") << "hello";
+    std::ofstream(disk_ / "DOS" / "LHA.EXE") << "x";
+    WriteSetting("Drives", "D", disk_.string());
+    drives::DriveTable::Reload();
+  }
+  Result Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-C", data_.string()});
+    std::ostringstream out, err;
+    int status = RunZumora(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::string Index() const { return ReadBytes(data_ / "filebase.dat"); }
+
+  TempDir tmp_;
+  vu::testing::TempSettings settings_;
+  sfs::path data_, disk_;
+};
+
+TEST_F(ZumoraEdit, ScanADriveLetterOrAFolderOfIt) {
+  Result r = Run({"scan", "--genre", "FD", "--title", "ＴＯＯＬＳ", "d:"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "TOOLS: 1 ディレクトリ、2 ファイルを登録しました\n");
+  EXPECT_EQ(ReadBytes(data_ / "TOOLS" / "dir.dat").substr(0, 156).substr(0, 2), "d:");
+  EXPECT_EQ(sfs::file_size(data_ / "TOOLS" / "file.dat"), 2 * 330u);
+
+  // A folder below the drive's root is catalogued as the root of a disk of D:.
+  r = Run({"scan", "--genre", "FD", "--title", "SUB", (disk_ / "DOS").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(data_ / "SUB" / "dir.dat").substr(0, 2), "d:");
+  EXPECT_EQ(ReadBytes(data_ / "SUB" / "file.dat").substr(0, 7), "LHA.EXE");
+  EXPECT_NE(Index().find("TOOLS\r\n 1 \r\n 2 \r\n"), std::string::npos);
+  EXPECT_NE(Index().find("SUB\r\n 0 \r\n 1 \r\n"), std::string::npos);
+}
+
+TEST_F(ZumoraEdit, ScanRefusesAsTheDialogDoes) {
+  ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "ONE", "d:"}).status, 0);
+  const std::string before = Index();
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"scan", "--genre", "FD", "--title", "ONE", "d:"}, "同じタイトル名は使えません"},
+      {{"scan", "--genre", "<<すべて>>", "--title", "X", "d:"}, "ジャンル名に　<<すべて>>　は入れてはいけません"},
+      {{"scan", "--genre", "FD", "--title", "A:B", "d:"}, "は入れてはいけません"},
+      {{"scan", "--genre", "", "--title", "X", "d:"}, "ジャンル名もしくはディスクタイトルが入力されてません"},
+      {{"scan", "--genre", "FD", "--title", "X", "q:"}, "ディスクがセットされてません"},
+      {{"scan", "--genre", "FD", "--title", "X", (tmp_.path() / "missing").string()}, "ディスクがセットされてません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Index(), before);
+  }
+  EXPECT_FALSE(sfs::exists(data_ / "X"));
+  EXPECT_EQ(Run({"scan", "--genre", "FD", "d:"}).status, 2);
+}
+
+TEST_F(ZumoraEdit, AScanThatFailsSaysWhyAndLeavesNothing) {
+  for (int i = 0; i <= 2000; ++i) sfs::create_directory(disk_ / ("d" + std::to_string(i)));
+  Result r = Run({"scan", "--genre", "FD", "--title", "MANY", "d:"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ディレクトリの数が 2000 を超えたので登録できません"), std::string::npos) << r.err;
+  EXPECT_FALSE(sfs::exists(data_ / "MANY"));
+  EXPECT_EQ(Index(), "");
+}
+
+TEST_F(ZumoraEdit, RenameAndDelete) {
+  ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "ONE", "d:"}).status, 0);
+  ASSERT_EQ(Run({"scan", "--genre", "CD", "--title", "TWO", "d:"}).status, 0);
+
+  Result r = Run({"rename", "ONE", "TWO"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("同じタイトル名は使えません"), std::string::npos);
+  r = Run({"rename", "ONE", ""});
+  EXPECT_NE(r.err.find("変更を中止しました"), std::string::npos);
+  EXPECT_EQ(Run({"rename", "ONE", "ONE"}).status, 0);
+  r = Run({"rename", "ONE", "ＮＥＷ"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sfs::is_directory(data_ / "NEW"));
+  EXPECT_EQ(Index().rfind("NEW\r\n", 0), 0u);
+
+  EXPECT_EQ(Run({"delete", "NOSUCH"}).status, 1);
+  r = Run({"delete", "NEW"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(sfs::exists(data_ / "NEW"));
+  EXPECT_EQ(Index().rfind("TWO\r\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vu::cli
