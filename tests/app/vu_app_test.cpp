@@ -2,6 +2,7 @@
 // it, the close box, and the road to the catalog and back.
 #include "app/ui/vu_app.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,17 @@ TEST_F(Program, CatalogRoadUnloadsTheFileManagerAndBringsItBackInTheDataDirector
   QTest::keyClick(first->List1, Qt::Key_Return);
   ASSERT_EQ(Shared().ListedDir, data_ + "/sub");
   QTest::keyClick(first->List1, Qt::Key_F1);
+  // The catalog window "ズモラ" opens; its close box leads back.
+  QWidget* catalog = nullptr;
+  for (int i = 0; i < 100 && !catalog; ++i) {
+    QTest::qWait(10);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "Main" && w->isVisible()) catalog = w;
+    }
+  }
+  ASSERT_NE(catalog, nullptr);
+  EXPECT_EQ(app.fileManager(), nullptr);
+  catalog->close();
   for (int i = 0; i < 100 && (first || !app.fileManager()); ++i) QTest::qWait(10);
   EXPECT_TRUE(first.isNull());  // the old window is gone
   ASSERT_NE(app.fileManager(), nullptr);
