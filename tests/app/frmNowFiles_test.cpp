@@ -23,18 +23,13 @@
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
 #include "tests/app/temp_settings.h"
+#include "tests/qt_wait.h"
 
 namespace vu {
 namespace {
 
 namespace sfs = std::filesystem;
-
-// Runs the event loop until `done` holds or a second has passed.
-template <typename Pred>
-bool WaitUntil(Pred done) {
-  for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(10);
-  return done();
-}
+using testing::WaitUntil;
 
 void WriteFile(const sfs::path& p, size_t size) {
   std::ofstream(p, std::ios::binary) << std::string(size, 'x');

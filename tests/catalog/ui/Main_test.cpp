@@ -16,6 +16,7 @@
 #include "platform/ui/twips.h"
 #include "platform/settings/settings_store.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/qt_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(MainWindow, ConfirmingFillsTheSelectedDisksInListOrder) {
   EXPECT_EQ(s.SelectedFileCounts, (std::vector<int>{900, 12}));
   EXPECT_EQ(s.SelectedDiskCount, 2);
   EXPECT_EQ(s.SearchMode, 0);  // the duplicate search starts in the normal mode
-  QTRY_VERIFY(m.isNull());
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
 }
 
 TEST_F(MainWindow, OpeningWhileAModeIsSetShowsTheChoiceListWithNothingSelected) {
@@ -194,7 +195,7 @@ TEST_F(MainWindow, DoubleClickOpensTheBrowserOnlyOutsideSelectionMode) {
   EXPECT_EQ(Shared().CurrentDisk, "CD1");
   EXPECT_EQ(Shared().DirCount, 40);
   EXPECT_EQ(Shared().FileCount, 900);
-  QTRY_VERIFY(m.isNull());
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
 }
 
 TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
@@ -218,7 +219,7 @@ TEST_F(MainWindow, RightClickShowsTheDiskMenu) {
   QTest::mouseClick(list->viewport(), Qt::RightButton, {}, r.center());
   EXPECT_EQ(Shared().PopupDisk, "FD1");
   QMenu* menu = frmMenus::Instance()->bbbForMain120;
-  QTRY_VERIFY(menu->isVisible());
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return menu->isVisible(); }));
   EXPECT_EQ(menu->title(), "メイン用");
   menu->hide();
   EXPECT_FALSE(frmMenus::Instance()->isVisible());
@@ -256,7 +257,7 @@ TEST_F(MainWindow, ReturnAndTheCloseBoxSaveThePlacementAndGoBack) {
     } else {
       Trigger(m, "EndSearch");
     }
-    QTRY_COMPARE(returned, 1);
+    ASSERT_TRUE(vu::testing::WaitUntil([&] { return returned == 1; }));
     EXPECT_TRUE(m.isNull());
     EXPECT_EQ(ReadSetting("Main", "State", ""), "0");
     EXPECT_EQ(ReadSetting("Main", "Left", ""), "1500");

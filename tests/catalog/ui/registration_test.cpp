@@ -16,6 +16,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/ui/drive_list_box.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/qt_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(Registration, ADiskIsScannedAndTheCatalogWindowShowsIt) {
   EXPECT_EQ(d->windowTitle(), "新規ディスク登録");
   Fill(d, "FD", "ＴＯＯＬＳ１");
   QTest::keyClick(d->Text2, Qt::Key_Return);  // Enter is "実行"
-  QTRY_VERIFY(CurrentMain() != nullptr);
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return CurrentMain() != nullptr; }));
   Main* m = CurrentMain();
   EXPECT_GE(m->RowOf("TOOLS1"), 0);
   QTreeWidgetItem* row = m->ListView1->topLevelItem(m->RowOf("TOOLS1"));
@@ -98,7 +99,7 @@ TEST_F(Registration, RefusalsKeepTheDialogOpenAndCreateNothing) {
   EXPECT_EQ(Index(), "");
   EXPECT_FALSE(sfs::exists(data_ / "A"));
   d->Command2->click();  // "キャンセル" brings the catalog window back
-  QTRY_VERIFY(CurrentMain() != nullptr);
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return CurrentMain() != nullptr; }));
 }
 
 TEST_F(Registration, TheGenresOfTheIndexAreOfferedInIndexOrder) {
@@ -139,7 +140,7 @@ TEST_F(ScanWindow, ADriveThatIsNotThereIsReported) {
   Prepare("NODISK", "q:");
   frmNowLoading w;
   w.show();
-  QTRY_VERIFY(!w.isVisible());
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return !w.isVisible(); }));
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, "ディスクがセットされてません");
   EXPECT_EQ(boxes_.shown()[0].title, "エラー");
@@ -152,7 +153,7 @@ TEST_F(ScanWindow, TicksShowTheDirectoriesFound) {
   Prepare("TICKS", "d:");
   frmNowLoading w;
   w.show();
-  QTRY_VERIFY(!w.isVisible());
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return !w.isVisible(); }));
   EXPECT_EQ(w.Label1->text(), "読み込み中です (31)");
   EXPECT_EQ(w.scan()->state(), catalog::DiskScan::State::Done);
   EXPECT_NE(Index().find("TICKS\r\n 31 \r\n 2 \r\n"), std::string::npos);
