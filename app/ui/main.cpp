@@ -8,6 +8,7 @@
 #include "platform/process/single_instance.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/qt_message_box.h"
+#include "platform/ui/tray_icon.h"
 
 int main(int argc, char** argv) {
   char buf[4096];
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vu");
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(vu::ui::ProgramIcon());
   vu::ui::InstallFontSubstitutes();
   vu::ui::LoadQtTranslations(app);
   vu::ui::InstallQtMessageBox();
