@@ -12,15 +12,25 @@
 namespace vu::unlha {
 namespace {
 
+// A decoder asks again after the data has ended only a few times before it
+// stops; lhasa's -pm1- decoder asks on and on and makes output from nothing,
+// which a lying original size would let fill the disk.
+constexpr unsigned kMaxReadsPastEnd = 4096;
+
 struct Input {
   ByteSource* src;
   uint64_t pos;
   uint64_t left;
   bool failed = false;
+  unsigned reads_past_end = 0;
 };
 
 size_t ReadCompressed(void* buf, size_t len, void* data) {
   auto* in = static_cast<Input*>(data);
+  if (in->left == 0) {
+    ++in->reads_past_end;
+    return 0;
+  }
   if (len > in->left) len = static_cast<size_t>(in->left);
   if (len == 0) return 0;
   long long n = in->src->ReadAt(in->pos, buf, len);
@@ -55,6 +65,7 @@ int DecodeMember(ByteSource& src, const MemberHeader& h,
   for (;;) {
     size_t n = lha_decoder_read(dec.get(), buf.data(), buf.size());
     if (n == 0) break;
+    if (in.reads_past_end > kMaxReadsPastEnd) return kErrorHuffman;
     crc = Crc16(crc, buf.data(), n);
     total += n;
     if (!sink(buf.data(), n)) return kErrorWrite;

@@ -17,13 +17,14 @@ namespace {
 
 using namespace testing;
 
-// A level-0 member, built field by field, for hostile names.
-std::string Level0(const std::string& name, const std::string& data, const std::string& method = "-lh0-") {
+// A level-0 member, built field by field, for hostile names and sizes.
+std::string Level0(const std::string& name, const std::string& data, const std::string& method = "-lh0-",
+                   int64_t original = -1) {
   std::string h;
   auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i)); };
   h += method;
   put32(static_cast<uint32_t>(data.size()));
-  put32(static_cast<uint32_t>(data.size()));
+  put32(static_cast<uint32_t>(original < 0 ? data.size() : original));
   put32(0x5A210000);  // 2025-01-01
   h += '\x20';
   h += '\0';
@@ -136,6 +137,8 @@ TEST_F(ArchiveTest, BadInputGetsItsCode) {
       {"stored data crc", stored_bad + '\0', kErrorChecksum},
       {"10000 members", many, kOk},
       {"directories only", dirs, kOk},
+      // lhasa's -pm1- decoder goes on making bytes once its data has ended.
+      {"output past the data", Level0("p.txt", std::string(1000, '\xFF'), "-pm1-", 64 << 20) + '\0', kErrorHuffman},
       {"level-0 checksum", std::string(1, stored[0]) + static_cast<char>(stored[1] + 1) + stored.substr(2), kErrorHeaderChecksum},
   };
   for (const auto& c : cases) {
