@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/drives/drives.h"
+#include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
 
 namespace vu::catalog {
@@ -20,7 +21,8 @@ Notice DuplicateNameNotice() { return {"同じタイトル名は使えません"
 bool IsValidDiskName(std::string_view name) {
   if (name.find_first_of("*?") != std::string_view::npos) return false;
   if (name.find_first_of("\\/:,;<>|\"") != std::string_view::npos) return false;
-  return name != "." && name != "..";
+  if (name == "." || name == "..") return false;
+  return text::Utf8FromCp932(text::Cp932FromUtf8(name)) == name;
 }
 
 std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {

@@ -46,7 +46,9 @@ Notice DuplicateNameNotice();
 
 // True when `name` (already converted to half-width) holds none of
 // * ? \ / : , ; < > | and the double quote. "." and ".." are refused as well:
-// they can never be a folder of their own.
+// they can never be a folder of their own. So is a name with a character
+// that code page 932 cannot hold: the index would keep it as "?" and no
+// longer name the disk's folder.
 bool IsValidDiskName(std::string_view name);
 
 // Steps before the scan: the genre and the typed title (which is converted to

@@ -49,6 +49,8 @@ TEST_F(DiskEdit, RenameRefusalsChangeNothing) {
       {"EMPTY", "", Kind::Refused, "変更を中止しました"},
       {"EMPTY", "A:B", Kind::Refused, "タイトルに\r   * ? \\ / , < > : ; | \"\rは入れてはいけません"},
       {"EMPTY", "..", Kind::Refused, "タイトルに\r   * ? \\ / , < > : ; | \"\rは入れてはいけません"},
+      // The index would keep "caf?", which names no folder.
+      {"EMPTY", "café", Kind::Refused, "タイトルに\r   * ? \\ / , < > : ; | \"\rは入れてはいけません"},
       {kDiskNameUtf8, "ＥＭＰＴＹ", Kind::Refused, "同じタイトル名は使えません"},
       {"EMPTY", "STRAY", Kind::Refused, "同じタイトル名は使えません"},
       {"EMPTY", "EMPTY", Kind::Unchanged, ""},

@@ -351,6 +351,8 @@ TEST(Registration, ChecksTheGenreThenTheName) {
       {"FD", "..", forbidden.c_str()},
       {"FD", "．．", forbidden.c_str()},  // full-width dots become ".."
       {"FD", "／", forbidden.c_str()},    // full-width slash becomes "/"
+      {"FD", "café", forbidden.c_str()},  // the index would hold "caf?"
+      {"FD", "ＣＤ①ソフト", "=CD①ｿﾌﾄ"},  // ① is in the code page
       {"FD", "ＡＢＣ１２３", "=ABC123"},
       {"FD", "ガイド", "=ｶﾞｲﾄﾞ"},
       {"FD", "...", "=..."},
