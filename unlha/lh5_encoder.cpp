@@ -420,7 +420,9 @@ bool Lh5Encode(const std::function<long long(uint8_t*, size_t)>& read,
 
   while (!eof && !result.gave_up) {
     size_t filled = history;
-    const size_t cap = kKeep + threads * kSegment;
+    // Whole segments after the window, so that every segment starts at a
+    // multiple of kSegment and there are never more segments than threads.
+    const size_t cap = history + threads * kSegment;
     while (filled < cap) {
       long long n = read(buf.get() + filled, cap - filled);
       if (n < 0) return false;

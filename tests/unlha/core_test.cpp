@@ -149,6 +149,7 @@ TEST(Lh5Encoder, DecodesBackWithLhasa) {
   RoundTrip(std::string(300000, '\0'), true);          // one symbol per block
   RoundTrip(RandomBytes(70000, 1), false);              // no matches: one position code
   RoundTrip(SampleText(3 << 20), true);                 // several segments and blocks
+  RoundTrip(SampleText(17 << 20), true);                // more than one round of segments on any machine
   std::string far = RandomBytes(8192, 2);
   RoundTrip(far + far + far, true);                     // distance of exactly the window
   std::string mixed;
