@@ -142,8 +142,9 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk) {
   std::string where = std::string(disk) + "/" + kDirRecordsFile;
   detail::RecordIo io(kDirRecordSize);
   if (Status s = io.OpenFile(path, where); !s) return s;
-  // Directory numbers are 16-bit: records past 32768 can never be reached.
-  int n = std::min(io.count(), kMaxRecordNumber + 1);
+  // Records past the format's 2001 directories can never be reached, and
+  // holding no more keeps every walk over a damaged file short.
+  int n = std::min(io.count(), kMaxDirRecords);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(n) * kDirRecordSize);
   for (int i = 1; i <= n; ++i) {
@@ -158,7 +159,7 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk) {
 
 Status DirRecordReader::OpenBytes(std::string_view bytes) {
   where_ = kDirRecordsFile;
-  std::size_t n = std::min<std::size_t>(bytes.size() / kDirRecordSize, kMaxRecordNumber + 1);
+  std::size_t n = std::min<std::size_t>(bytes.size() / kDirRecordSize, kMaxDirRecords);
   records_.assign(n, DirRecord{});
   errors_.assign(n, std::string());
   for (std::size_t i = 0; i < n; ++i) {

@@ -44,7 +44,8 @@ class FileRecordReader {
   std::string where_;
 };
 
-// Reads all of dir.dat at once (it holds at most 32768 reachable records)
+// Reads all of dir.dat at once (at most its first 2001 records, the most
+// directories a disk holds)
 // and answers the questions that need several records: a directory's path
 // and the range of its file records.
 class DirRecordReader {

@@ -28,6 +28,9 @@ inline constexpr std::size_t kDateField = 8;
 
 // Record numbers, directory numbers and counts are 16-bit signed on disk.
 inline constexpr int kMaxRecordNumber = 32767;
+// A disk holds at most 2001 directories (the root and 2000 more); dir.dat
+// records past them belong to no directory.
+inline constexpr int kMaxDirRecords = 2001;
 
 struct DiskEntry {
   std::string Name;

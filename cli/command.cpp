@@ -79,6 +79,11 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
     status = Fail(ctx, s);
     return false;
   }
+  if (entry.DirCount + 1 > catalog::kMaxDirRecords) {
+    status = Fail(ctx, std::string(disk) + ": 索引の DirCount " + std::to_string(entry.DirCount) + " は 1 ディスクの上限 " +
+                           std::to_string(catalog::kMaxDirRecords - 1) + " を超えています");
+    return false;
+  }
   if (dirs.count() < entry.DirCount + 1) {
     status = Fail(ctx, std::string(disk) + "/dir.dat: " + std::to_string(dirs.count()) +
                            " 件しかありません (索引の DirCount " + std::to_string(entry.DirCount) + " ではルートと合わせて " +

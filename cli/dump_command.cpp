@@ -55,7 +55,11 @@ class DumpCommand : public Command {
 
   void DumpDirs(std::ostream& out, const catalog::DiskEntry& e, const catalog::DirRecordReader& dirs) {
     out << "records\t" << dirs.count() << '\n';
-    if (dirs.count() < e.DirCount + 1) {
+    if (e.DirCount + 1 > catalog::kMaxDirRecords) {
+      Problem(out, "DirCount " + std::to_string(e.DirCount) + " は 1 ディスクの上限 " +
+                       std::to_string(catalog::kMaxDirRecords - 1) + " を超えています (先頭の " +
+                       std::to_string(catalog::kMaxDirRecords) + " 件だけを読みます)");
+    } else if (dirs.count() < e.DirCount + 1) {
       Problem(out, "DirCount " + std::to_string(e.DirCount) + " ならルートと合わせて " + std::to_string(e.DirCount + 1) +
                        " 件あるはずです");
     }

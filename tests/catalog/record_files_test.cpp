@@ -128,6 +128,8 @@ TEST(RecordFiles, DamagedDirectoryRecords) {
     const char* range_error;  // nullptr: the range is fine
   };
   const std::string root = DirRecordBytes("a:", 2, 1, 0);
+  std::string chain;
+  for (int d = 1; d <= 2001; ++d) chain += DirRecordBytes("D", 1, 1, d - 1);
   const Case cases[] = {
       {"parent cycle", root + DirRecordBytes("X", 1, 1, 2) + DirRecordBytes("Y", 1, 1, 1), 2, "循環", nullptr},
       {"parent is itself", root + DirRecordBytes("X", 1, 1, 1), 1, "循環", nullptr},
@@ -140,6 +142,9 @@ TEST(RecordFiles, DamagedDirectoryRecords) {
       {"negative NameLen", root + DirRecordBytes("X", -4, 1, 0), 1, "NameLen", "NameLen"},
       {"no records at all", "", 0, "レコードがありません", "レコードがありません"},
       {"half a record at the end", root + std::string(100, 'x'), 1, "範囲外", "範囲外"},
+      // A chain of 2001 directories under the root: one more than a disk
+      // holds. Walking such chains for every directory took minutes.
+      {"directory past the 2001 of a disk", root + chain, 2001, "範囲外", "範囲外"},
   };
   for (const auto& c : cases) {
     DirRecordReader dirs;

@@ -125,6 +125,8 @@ TEST_F(ZumoraTest, ReportsEveryKindOfDamage) {
        {"ls", disk, "\\DOS\\BIN"}, "Parent (700)"},
       {"dir.dat shorter than DirCount", "", root + DirRecordBytes("DOS", 3, 2, 0), "", {"tree", disk},
        "件しかありません"},
+      {"more directories than a disk holds", IndexEntryBytes(catalog::fixture::kDiskName, 2001, 4, 0, 0, "FD", "1997/05/12"),
+       "", "", {"tree", disk}, "上限 2000"},
       {"DirNo out of range", "", "",
        good_files.substr(0, 3 * 330) + FileRecordBytes("D.TXT", 5, "", 0, "97/05/12", 99, 1), {"dump", disk},
        "1 件の問題"},
