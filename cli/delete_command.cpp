@@ -15,9 +15,10 @@ class DeleteCommand : public Command {
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     if (args.size() != 1) return Usage(ctx, "DISK が要ります");
+    // Only the index is asked: an entry whose name is no folder (from a
+    // damaged index) can still be dropped; DeleteDisk then opens no folder.
     catalog::DiskEntry entry;
-    int status = kExitOk;
-    if (!LoadDisk(ctx, args[0], entry, status)) return status;
+    if (catalog::Status s = ctx.store.FindDiskEntry(args[0], entry); !s) return Fail(ctx, s);
     catalog::EditOutcome r = catalog::DeleteDisk(ctx.store, args[0]);
     if (r.notice) return Fail(ctx, Shown(r.notice->text));
     return kExitOk;

@@ -121,5 +121,17 @@ TEST_F(ZumoraEdit, RenameAndDelete) {
   EXPECT_EQ(Index().rfind("TWO\r\n", 0), 0u);
 }
 
+// An entry from a damaged index whose name is no folder of its own is
+// dropped as the window drops it, and nothing outside the catalog is touched.
+TEST_F(ZumoraEdit, DeleteDropsAnEntryWhoseNameIsNoFolder) {
+  const std::string two = "TWO\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\nCD\r\n1997/05/12\r\n";
+  std::ofstream(data_ / "filebase.dat", std::ios::binary) << "..\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\nCD\r\n1997/05/12\r\n" << two;
+  Result r = Run({"delete", ".."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Index(), two);
+  EXPECT_TRUE(sfs::is_directory(data_));
+  EXPECT_TRUE(sfs::exists(disk_ / "README.TXT"));
+}
+
 }  // namespace
 }  // namespace vu::cli
