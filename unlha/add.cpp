@@ -49,6 +49,12 @@ std::vector<std::string> SplitSlash(const std::string& s) {
   return out;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return a == b;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -354,13 +360,18 @@ int AddToArchive(const std::string& archive, const std::string& base_in,
   }
   if (collect.error() != kOk) return collect.error();
 
-  // Each path once; the first naming wins.
+  // Each path once; the first naming wins. A file named twice is stored
+  // once; another file under a name already taken is left out and reported.
   std::vector<Entry> entries;
   std::map<std::string, size_t> by_key;
+  int collision = kOk;
   for (auto& e : collect.entries()) {
     for (auto& part : e.stored) part = text::Cp932FromUtf8(part);
     std::string k = Key(e.stored);
-    if (by_key.count(k)) continue;
+    if (auto it = by_key.find(k); it != by_key.end()) {
+      if (!SameFile(entries[it->second].fs_path, e.fs_path)) collision = kErrorDuplicateName;
+      continue;
+    }
     by_key[k] = entries.size();
     entries.push_back(std::move(e));
   }
@@ -394,7 +405,7 @@ int AddToArchive(const std::string& archive, const std::string& base_in,
   if (::fsync(tmp_fd) != 0) return errno == ENOSPC ? kErrorDiskSpace : kErrorWrite;
   if (::rename(tmp.c_str(), archive.c_str()) != 0) return kErrorTempFile;
   cleanup.keep = true;
-  return kOk;
+  return collision;
 }
 
 }  // namespace vu::unlha

@@ -20,6 +20,9 @@ namespace vu::unlha {
 // code of a damaged existing archive, kErrorFileOpen (a name that does not
 // exist or cannot be read), kErrorPathTooLong, kErrorTempFile,
 // kErrorDiskSpace, kErrorWrite or kErrorMemory (a file of 4 GiB or more).
+// Two different files whose names come out the same in code page 932 (a
+// character it lacks becomes "?") cannot both be stored: the first is, the
+// rest of the archive is written, and the call returns kErrorDuplicateName.
 int AddToArchive(const std::string& archive, const std::string& base,
                  const std::vector<std::string>& names);
 

@@ -43,6 +43,7 @@ inline constexpr int kErrorCommand = 0x801C;        // command or switch not und
 inline constexpr int kErrorMemory = 0x801D;         // out of memory; member too large
 inline constexpr int kErrorTempFile = 0x8025;       // temporary archive cannot be made
 inline constexpr int kErrorPathTooLong = 0x8026;    // a stored path longer than a header holds
+inline constexpr int kErrorDuplicateName = 0x8028;  // two files would be stored under one name
 
 }  // namespace vu::unlha
 

@@ -109,6 +109,20 @@ TEST_F(ArchiveTest, FailedAddLeavesTheArchiveAsItWas) {
   EXPECT_EQ(leftovers, 0);
 }
 
+TEST_F(ArchiveTest, TwoFilesUnderOneStoredNameAreReported) {
+  // Code page 932 has neither character: both names are stored as "?.txt".
+  WriteBytes(src_ / "sub" / "한.txt", "A");
+  WriteBytes(src_ / "sub" / "글.txt", "B");
+  EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ sub"), kErrorDuplicateName);
+  std::string out = Dest("out");
+  ASSERT_EQ(Call("x -r2a1 " + archive_ + " " + out), kOk);
+  EXPECT_EQ(ReadBytes(out + "sub/deep/表ソ能.txt"), "表ソ能\r\n");  // the rest is stored
+  std::string one = ReadBytes(out + "sub/?.txt");
+  EXPECT_TRUE(one == "A" || one == "B") << one;
+  // The same file named twice is no clash.
+  EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ sub/deep sub/deep/表ソ能.txt"), kOk);
+}
+
 TEST_F(ArchiveTest, BadInputGetsItsCode) {
   ASSERT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ text.txt empty.txt"), kOk);
   std::string good = ReadBytes(archive_);
