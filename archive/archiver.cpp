@@ -58,6 +58,7 @@ static_assert(sizeof kMessages / sizeof kMessages[0] == kLastCode - kFirstCode +
 }  // namespace
 
 void SetArchiverWindow(void* window) { g_window = window; }
+void* ArchiverWindow() { return g_window; }
 
 int ArchiverResult(int r) {
   return r >= 0x8000 && r <= 0xFFFF ? static_cast<int>(static_cast<int16_t>(r)) : r;

@@ -8,6 +8,7 @@ namespace vu {
 // The window handed to every archiver call; the file manager sets its own
 // when it loads.
 void SetArchiverWindow(void* window);
+void* ArchiverWindow();
 
 // Runs one archiver command line (UTF-8; converted to code page 932 for the
 // library) with a fresh 1024-byte output buffer. A non-zero result is

@@ -18,6 +18,7 @@
 #include "app/shared_state.h"
 #include "app/ui/command_entry_points.h"
 #include "app/ui/entry_list.h"
+#include "archive/archiver.h"
 #include "platform/drives/drives.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path.h"
@@ -169,6 +170,8 @@ void frmNowFiles::BuildControls() {
 
 void frmNowFiles::Load() {
   auto& s = Shared();
+  // The archiver is called with this window, which lives as long as the program.
+  SetArchiverWindow(this);
   // Start on the working drive and directory.
   std::string cwd = s.DataDir.empty() ? "/" : s.DataDir;
   Dir1->setPath(cwd);

@@ -19,6 +19,7 @@
 
 #include "app/shared_state.h"
 #include "app/ui/entry_list.h"
+#include "archive/archiver.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
@@ -87,6 +88,10 @@ TEST_F(FileManagerWindow, ListsParentDirectoriesFilesAndHiddenButNoDot) {
   EXPECT_EQ(Label(w_->Label12), "0.0KBytes");
   EXPECT_EQ(w_->Drive1->drive(), 'D');
   EXPECT_NE(Label(w_->Label7), "");
+}
+
+TEST_F(FileManagerWindow, IsTheWindowOfTheArchiverCalls) {
+  EXPECT_EQ(ArchiverWindow(), static_cast<void*>(w_.get()));
 }
 
 TEST_F(FileManagerWindow, SpaceCountsTheMarkAndMovesDownAndTheParentChangesNothing) {
