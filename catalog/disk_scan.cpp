@@ -92,7 +92,9 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
 DiskScan::DiskScan(const CatalogStore& store, Params params, Lister lister, SpaceQuery space)
     : store_(store), params_(std::move(params)), lister_(std::move(lister)), space_(std::move(space)) {
   if (!lister_) lister_ = [](const std::string& dir, std::vector<fs::DirEntry>& out) {
-    return fs::ListDirectory(dir, out);
+    fs::FsError e = fs::ListDirectory(dir, out);
+    if (e == fs::FsError::None) fs::AddStoredAttributes(dir, out);
+    return e;
   };
   if (!space_) {
     char letter = params_.drive.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(params_.drive[0])));
@@ -154,8 +156,8 @@ void DiskScan::ScanTimerTick() {
     return;
   }
   for (fs::DirEntry& entry : listing_) {
-    // Hidden entries are not catalogued.
-    if (entry.attributes & fs::kHidden) continue;
+    // Hidden and system entries are not catalogued.
+    if (entry.attributes & (fs::kHidden | fs::kSystem)) continue;
     if (entry.attributes & fs::kDirectory) {
       if (dirs_found_ == kMaxScanDirs) {
         Fail(ScanFailure::TooManyDirs, "ディレクトリの数が " + std::to_string(kMaxScanDirs) + " を超えました");

@@ -519,6 +519,27 @@ FsError RemoveDirectory(const std::string& path) {
   return rmdir(path.c_str()) == 0 ? FsError::None : LastError(path);
 }
 
+void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries) {
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  const bool fat = OnFat(dfd);
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  for (DirEntry& e : entries) {
+    unsigned bits = 0;
+    if (fat) {
+      int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+      if (fd < 0) continue;
+      __u32 a = 0;
+      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
+      close(fd);
+    } else if (ReadDosAttrib(prefix + e.name, bits) <= 0) {
+      continue;
+    }
+    e.attributes |= bits & kDosBits;
+  }
+  close(dfd);
+}
+
 FsError GetAttributes(const std::string& path, unsigned& attributes) {
   attributes = 0;
   struct stat st;

@@ -54,6 +54,13 @@ FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
 // The entry for one path (stat of the target).
 FsError StatPath(const std::string& path, DirEntry& out);
 
+// Adds the stored hidden, system and archive bits to the entries of a
+// listing of `dir` (the FAT attributes on FAT, else "user.DOSATTRIB").
+// One query per entry: for the disk scan, which leaves hidden and system
+// entries out, not for the file manager's listing. An entry whose
+// attributes cannot be read keeps what the listing gave it.
+void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries);
+
 bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);
 

@@ -4,6 +4,9 @@
 #include "catalog/disk_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +161,24 @@ TEST_F(ScanRecords, HiddenDirectoriesAreLeftOutWithTheirFiles) {
   ASSERT_EQ(scan->state(), DiskScan::State::Done);
   EXPECT_EQ(scan->entry().DirCount, 0);
   EXPECT_EQ(ReadBytes(data_ / "HID" / "dir.dat"), DirRecordBytes("a:", 2, 1, 0));
+}
+
+TEST_F(ScanRecords, StoredHiddenAndSystemAttributesLeaveEntriesOut) {
+  MakeFile(disk_ / "HIDDEN.SYS", 1);
+  MakeFile(disk_ / "SYSTEM.DAT", 1);
+  MakeFile(disk_ / "ARCHIVE.TXT", 1);
+  MakeFile(disk_ / "System Volume Information" / "x", 1);
+  auto set = [](const sfs::path& p, const char* v) {
+    return setxattr(p.c_str(), "user.DOSATTRIB", v, std::strlen(v), 0) == 0;
+  };
+  if (!set(disk_ / "HIDDEN.SYS", "0x22")) GTEST_SKIP() << "no user extended attributes here";
+  ASSERT_TRUE(set(disk_ / "SYSTEM.DAT", "0x4"));
+  ASSERT_TRUE(set(disk_ / "ARCHIVE.TXT", "0x20"));
+  ASSERT_TRUE(set(disk_ / "System Volume Information", "0x16"));
+  auto scan = Scan("ATTR");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+  EXPECT_EQ(scan->entry().DirCount, 0);
+  EXPECT_EQ(ReadBytes(data_ / "ATTR" / "file.dat"), FileRecordBytes("ARCHIVE.TXT", 11, "", 0, "97/05/12", 0, 1));
 }
 
 TEST_F(ScanRecords, NamesTheCodePageCannotHoldAreRecordedWithQuestionMarks) {
