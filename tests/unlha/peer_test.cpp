@@ -98,7 +98,12 @@ TEST_F(PeerTest, ExtractsWhatJlhaWrites) {
   for (const char* level : {"0", "1", "2"}) {
     for (const char* method : {"5", "6", "7"}) {
       std::string name = std::string("j") + level + method + ".lzh";
-      ASSERT_EQ(Shell("cd " + tmp_.str() + " && jlha ao" + method + level + "q " + name + " src"), 0) << name;
+      // The level goes before "o": jlha reads "o50" as a method it does not know.
+      ASSERT_EQ(Shell("cd " + tmp_.str() + " && jlha a" + level + "o" + method + "q " + name + " src"), 0) << name;
+      std::string bytes = ReadBytes(tmp_.path() / name);
+      ASSERT_GT(bytes.size(), 21u) << name;
+      EXPECT_EQ(bytes[20], level[0] - '0') << name;
+      EXPECT_NE(bytes.find(std::string("-lh") + method + "-"), std::string::npos) << name;
       fs::path out = tmp_.path() / (name + ".out");
       fs::create_directories(out);
       EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + name + " " + out.string() + "/"), kOk) << name;
