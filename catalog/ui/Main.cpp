@@ -321,7 +321,11 @@ void Main::EnterSelectionMode(int mode) {
   QListWidget* list = ChoiceList();
   const double w = PixelsToTwips(centralWidget()->width());
   const double h = PixelsToTwips(centralWidget()->height());
-  if (w < 1150 && h < 900) {
+  PlaceChoiceList(list, w, h, /*fits=*/!(w < 1150 && h < 900));
+}
+
+void Main::PlaceChoiceList(QListWidget* list, double w, double h, bool fits) {
+  if (!fits) {
     list->hide();
     Command1->hide();
     Command2->hide();
@@ -331,6 +335,8 @@ void Main::EnterSelectionMode(int mode) {
   Command2->move(TwipsToPixels(w - 1100), TwipsToPixels(h - 400));
   list->setGeometry(TwipsRect(0, 450, w - 1150, h - 300));
   list->show();
+  Command1->show();
+  Command2->show();
 }
 
 void Main::ConfirmSelection() {
@@ -398,18 +404,7 @@ void Main::LayoutCatalogWindow() {
   ListView1->hide();
   QListWidget* list = ChoiceList();
   (list == List1 ? List2 : List1)->hide();
-  if (w <= 1150 || h <= 700) {
-    list->hide();
-    Command1->hide();
-    Command2->hide();
-    return;
-  }
-  Command1->move(TwipsToPixels(w - 1100), TwipsToPixels(h - 900));
-  Command2->move(TwipsToPixels(w - 1100), TwipsToPixels(h - 400));
-  list->setGeometry(TwipsRect(0, 450, w - 1150, h - 300));
-  list->show();
-  Command1->show();
-  Command2->show();
+  PlaceChoiceList(list, w, h, /*fits=*/!(w <= 1150 || h <= 700));
 }
 
 void Main::resizeEvent(QResizeEvent* e) {

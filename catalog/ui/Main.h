@@ -69,6 +69,9 @@ class Main : public QMainWindow {
   void SavePlacement();
   void ApplySort();
   QListWidget* ChoiceList() const;
+  // The choice list and the two buttons at the places of the selection
+  // mode, or all three hidden when the window is too small for them.
+  void PlaceChoiceList(QListWidget* list, double w, double h, bool fits);
 
   bool sort_toggle_ = false;
   int sort_column_ = -1;

@@ -211,6 +211,30 @@ TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
   EXPECT_TRUE(m->Frame1->isVisible());
 }
 
+TEST_F(MainWindow, SelectionModeLayoutFollowsTheInnerSize) {
+  WriteCatalog();
+  Main* m = Open();
+  Trigger(m, "ffKensaku");
+  // Inner sizes in twips: the list and buttons need more than 1150 x 700.
+  struct { double w, h; bool shown; } cases[] = {
+      {1125, 3000, false}, {3000, 690, false}, {3000, 3000, true}, {6000, 4500, true}};
+  for (auto c : cases) {
+    int menu = m->menuBar()->height();
+    m->resize(ui::TwipsToPixels(c.w), menu + ui::TwipsToPixels(c.h));
+    QApplication::processEvents();
+    QWidget* inner = m->centralWidget();
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    EXPECT_EQ(m->List2->isVisible(), c.shown);
+    EXPECT_EQ(m->Command1->isVisible(), c.shown);
+    EXPECT_FALSE(m->ListView1->isVisible());
+    if (!c.shown) continue;
+    double w = ui::PixelsToTwips(inner->width()), h = ui::PixelsToTwips(inner->height());
+    EXPECT_EQ(m->List2->geometry(), ui::TwipsRect(0, 450, w - 1150, h - 300));
+    EXPECT_EQ(m->Command1->pos(), QPoint(ui::TwipsToPixels(w - 1100), ui::TwipsToPixels(h - 900)));
+    EXPECT_EQ(m->Command2->pos(), QPoint(ui::TwipsToPixels(w - 1100), ui::TwipsToPixels(h - 400)));
+  }
+}
+
 TEST_F(MainWindow, RightClickShowsTheDiskMenu) {
   WriteCatalog();
   Main* m = Open();
