@@ -184,19 +184,25 @@ int ReadDosAttrib(const std::string& path, unsigned& bits) {
 
 bool NoXattrSupport(int err) { return err == ENODATA || err == ENOTSUP; }
 
-// Removes a tree below and including `path` without following links.
-FsError RemoveTree(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastError(path);
-  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? FsError::None : LastError(path);
-  DIR* d = opendir(path.c_str());
-  if (!d) return LastError(path);
-  std::vector<std::string> names;
+// The names in a directory, without "." and "..".
+FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return LastError(dir);
   while (dirent* de = readdir(d)) {
     if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
     names.emplace_back(de->d_name);
   }
   closedir(d);
+  return FsError::None;
+}
+
+// Removes a tree below and including `path` without following links.
+FsError RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? FsError::None : LastError(path);
+  std::vector<std::string> names;
+  if (FsError e = ReadNames(path, names); e != FsError::None) return e;
   for (const auto& n : names) {
     FsError e = RemoveTree(JoinPath(path, n));
     if (e != FsError::None) return e;
@@ -250,14 +256,8 @@ FsError CopyTree(const std::string& from, const std::string& to, bool& created) 
   if (!S_ISDIR(st.st_mode)) return FsError::PathFileAccess;  // device, pipe, socket
   if (mkdir(to.c_str(), 0700) != 0) return LastError(to);
   created = true;
-  DIR* d = opendir(from.c_str());
-  if (!d) return LastError(from);
   std::vector<std::string> names;
-  while (dirent* de = readdir(d)) {
-    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-    names.emplace_back(de->d_name);
-  }
-  closedir(d);
+  if (FsError e = ReadNames(from, names); e != FsError::None) return e;
   for (const auto& n : names) {
     bool inner = false;
     FsError e = CopyTree(JoinPath(from, n), JoinPath(to, n), inner);
