@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
 
 namespace vu::catalog {
@@ -21,7 +22,7 @@ EditOutcome Failed(const Status& s) { return Failed(s.error); }
 }  // namespace
 
 EditOutcome RenameDisk(const CatalogStore& store, std::string_view old_name, std::string_view typed) {
-  const std::string name = text::ToHalfWidth(typed);
+  const std::string name = text::ToHalfWidth(text::ToCp932Forms(typed));
   if (name.empty()) return Refused({"変更を中止しました", "注意", ui::MsgIcon::Critical});
   if (!IsValidDiskName(name)) return Refused(ForbiddenNameNotice());
   if (name == old_name) return {Kind::Unchanged, std::nullopt};

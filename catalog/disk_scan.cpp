@@ -26,7 +26,7 @@ bool IsValidDiskName(std::string_view name) {
 }
 
 std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {
-  std::string candidate = text::ToHalfWidth(title);
+  std::string candidate = text::ToHalfWidth(text::ToCp932Forms(title));
   if (genre.empty() || title.empty()) {
     return Notice{"ジャンル名もしくはディスクタイトルが入力されてません", "注意", ui::MsgIcon::Critical};
   }

@@ -176,9 +176,23 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
+std::string ToCp932Forms(std::string_view utf8) {
+  static constexpr std::pair<std::string_view, std::string_view> kForms[] = {
+      {"\u301C", "\uFF5E"}, {"\u2212", "\uFF0D"}, {"\u2016", "\u2225"}, {"\u00A2", "\uFFE0"},
+      {"\u00A3", "\uFFE1"}, {"\u00AC", "\uFFE2"}, {"\u2014", "\u2015"},
+  };
+  std::string out(utf8);
+  for (auto [from, to] : kForms) {
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+      out.replace(at, from.size(), to);
+    }
+  }
+  return out;
+}
+
 std::string Cp932FromUtf8(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  std::string out = Convert(Cp932(), Utf8(), utf8);
+  std::string out = Convert(Cp932(), Utf8(), ToCp932Forms(utf8));
   UndoControlSwapOfEncode(out);
   return out;
 }
@@ -221,7 +235,7 @@ std::size_t AppendUtf8FromCp932(std::string_view cp932, std::size_t max_chars, s
 
 std::size_t Cp932CharCount(std::string_view utf8) {
   if (IsAscii(utf8)) return utf8.size();
-  std::string bytes = Convert(Cp932(), Utf8(), utf8);
+  std::string bytes = Convert(Cp932(), Utf8(), ToCp932Forms(utf8));
   std::size_t chars = 0;
   for (std::size_t i = 0; i < bytes.size(); ++chars) {
     i += IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;

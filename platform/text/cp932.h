@@ -17,6 +17,13 @@ namespace vu::text {
 // Invalid UTF-8 bytes become "?" too.
 std::string Cp932FromUtf8(std::string_view utf8);
 
+// Characters that Japanese input on this platform types in their JIS
+// Unicode form, which Microsoft's table gives a different code point (wave
+// dash, minus sign, double vertical line, cent, pound, not sign, em dash),
+// replaced by the code page's own characters, as iconv's CP932 does.
+// Cp932FromUtf8 applies it, so they are never written as "?".
+std::string ToCp932Forms(std::string_view utf8);
+
 // Code page 932 to UTF-8; a byte sequence that is not valid code page 932
 // becomes U+FFFD (a broken double-byte pair may give two of them, as ICU
 // splits it).

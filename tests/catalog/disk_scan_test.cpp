@@ -377,6 +377,7 @@ TEST(Registration, ChecksTheGenreThenTheName) {
       {"FD", "ＡＢＣ１２３", "=ABC123"},
       {"FD", "ガイド", "=ｶﾞｲﾄﾞ"},
       {"FD", "...", "=..."},
+      {"FD", "第1回〜第2回", "=第1回~第2回"},  // the wave dash typed here is the code page's ～
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.genre) + " / " + c.title);

@@ -50,6 +50,19 @@ TEST(Cp932, WritesQuestionMarkForWhatItCannotHold) {
   EXPECT_EQ(Cp932FromUtf8("a\xff" "b"), "a?b");
 }
 
+TEST(Cp932, JisFormsTypedOnThisPlatformAreWrittenAsTheCodePagesOwn) {
+  struct { const char* in; const char* out; } cases[] = {
+      {"第1回〜第5回", "\x91\xe6" "1\x89\xf1\x81\x60\x91\xe6" "5\x89\xf1"},  // U+301C
+      {"−", "\x81\x7c"}, {"‖", "\x81\x61"}, {"¢", "\x81\x91"},
+      {"£", "\x81\x92"}, {"¬", "\x81\xca"}, {"—", "\x81\x5c"},
+      {"〜〜", "\x81\x60\x81\x60"},
+  };
+  for (auto c : cases) EXPECT_EQ(Cp932FromUtf8(c.in), c.out) << c.in;
+  // Decoding stays Microsoft's: 0x8160 reads back as U+FF5E.
+  EXPECT_EQ(Utf8FromCp932("\x81\x60"), "～");
+  EXPECT_EQ(Cp932CharCount("a〜b"), 3u);
+}
+
 TEST(Cp932, BrokenInputDecodesToReplacementCharacters) {
   EXPECT_EQ(Utf8FromCp932("ab\x81"), "ab\xef\xbf\xbd");          // lone lead byte at the end
   EXPECT_EQ(Utf8FromCp932("\x85\x40" "A"), "\xef\xbf\xbd" "A");  // unassigned pair
