@@ -25,6 +25,7 @@
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/taskbar.h"
 #include "platform/ui/twips.h"
 
 namespace vu {
@@ -412,6 +413,16 @@ void frmNowFiles::Restore() {
 }
 
 void frmNowFiles::MinimizeToTray() { emit minimizeRequested(); }
+
+bool frmNowFiles::event(QEvent* e) {
+  // Not in the task bar. The state goes with the native window, which is
+  // made again when the window hides to the strip and comes back, and the
+  // window manager takes the request once it has mapped the window.
+  if (e->type() == QEvent::Show || e->type() == QEvent::WinIdChange) {
+    for (int ms : {0, 150}) QTimer::singleShot(ms, this, [this] { ui::KeepOutOfTaskbar(this); });
+  }
+  return QWidget::event(e);
+}
 
 void frmNowFiles::mousePressEvent(QMouseEvent* e) {
   Restore();

@@ -83,6 +83,7 @@ class frmNowFiles : public QWidget {
   void minimizeRequested();
 
  protected:
+  bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
