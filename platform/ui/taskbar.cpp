@@ -36,9 +36,10 @@ bool HasAtom(xcb_connection_t* c, xcb_window_t win, xcb_atom_t property, xcb_ato
 }  // namespace
 
 void KeepOutOfTaskbar(QWidget* window) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !window || !window->isWindow()) return;
-  xcb_connection_t* c = x11->connection();
+  if (!qGuiApp || QGuiApplication::platformName() != "xcb" || !window || !window->isWindow()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
   const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
   const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
