@@ -50,7 +50,7 @@ bool DirListBox::setPath(const std::string& path) {
 }
 
 std::string DirListBox::highlightedPath() const {
-  QListWidgetItem* it = currentItem();
+  QListWidgetItem* it = stale_ ? nullptr : currentItem();
   return it ? it->data(kPathRole).toByteArray().toStdString() : path_;
 }
 
@@ -66,7 +66,19 @@ void DirListBox::keyPressEvent(QKeyEvent* e) {
   QListWidget::keyPressEvent(e);
 }
 
+void DirListBox::showEvent(QShowEvent* e) {
+  if (stale_) Fill();
+  QListWidget::showEvent(e);
+}
+
 void DirListBox::Fill() {
+  // A box nobody sees (the file manager's) is filled when it is shown:
+  // listing a large directory twice for nothing would slow every change.
+  if (!isVisible()) {
+    stale_ = true;
+    return;
+  }
+  stale_ = false;
   clear();
   // The open path, one row per level.
   std::vector<std::string> levels{"/"};

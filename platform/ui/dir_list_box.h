@@ -35,10 +35,12 @@ class DirListBox : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void Fill();
   std::string path_ = "/";
+  bool stale_ = true;
 };
 
 // Resolves `path` against `base`: absolute paths stay, "." and ".." are

@@ -35,6 +35,8 @@ class Controls : public ::testing::Test {
 TEST_F(Controls, DirListBoxMovesHighlightWithoutOpeningAndOpensOnRequest) {
   DirListBox box;
   ASSERT_TRUE(box.setPath(root_ + "/disk"));
+  EXPECT_EQ(box.count(), 0);  // not shown: nothing listed yet
+  box.show();
   int changes = 0;
   QObject::connect(&box, &DirListBox::pathChanged, [&] { ++changes; });
   QTest::keyClick(&box, Qt::Key_Down);  // onto "A"
