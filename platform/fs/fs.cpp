@@ -269,6 +269,25 @@ FsError CopyTree(const std::string& from, const std::string& to, bool& created) 
   return FsError::None;
 }
 
+// Moves a link to another file system. The link is made in a fresh folder
+// beside `to` and renamed into place, so an existing `to` is replaced only by a
+// link that could be made there.
+FsError MoveLink(const std::string& from, const std::string& to, bool overwrite) {
+  std::string dir = JoinPath(Parent(to), ".vu-XXXXXX");
+  if (!mkdtemp(dir.data())) return LastError(to);
+  std::string made = JoinPath(dir, "link");
+  bool created = false;
+  FsError e = CopyTree(from, made, created);
+  if (e == FsError::None) {
+    int r = overwrite ? rename(made.c_str(), to.c_str()) : RenameNoReplace(made, to);
+    if (r != 0) e = ErrorFor(to, errno);
+  }
+  if (e != FsError::None && created) unlink(made.c_str());
+  rmdir(dir.c_str());
+  if (e != FsError::None) return e;
+  return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);
+}
+
 FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
                     bool check_target) {
   // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
@@ -465,12 +484,11 @@ FsError MovePath(const std::string& from, const std::string& to, bool overwrite)
     if (e != FsError::None) return e;
     return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);
   }
+  if (S_ISLNK(src.st_mode)) return MoveLink(from, to, overwrite);
+  if (!S_ISDIR(src.st_mode)) return FsError::PathFileAccess;  // device, pipe, socket
+  // RenameChecked has refused every other case already.
   struct stat dst;
-  if (lstat(to.c_str(), &dst) == 0) {
-    // RenameChecked has refused every other case already.
-    if (S_ISDIR(src.st_mode)) return FsError::PathFileAccess;
-    if (unlink(to.c_str()) != 0) return LastError(to);
-  }
+  if (lstat(to.c_str(), &dst) == 0) return FsError::PathFileAccess;
   bool created = false;
   e = CopyTree(from, to, created);
   if (e != FsError::None) {

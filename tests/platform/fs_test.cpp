@@ -304,6 +304,24 @@ TEST_F(CrossDeviceTest, FailedMoveLeavesTheSourceWholeAndNoPartialCopy) {
   EXPECT_FALSE(Exists(other_ + "/tree"));
 }
 
+TEST_F(CrossDeviceTest, MoveOfALinkOrPipeReplacesOnlyWhatItCanMake) {
+  // A pipe cannot be carried over: the file it would replace stays.
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0644), 0);
+  Put(other_ + "/pipe", "kept");
+  EXPECT_EQ(MovePath(P("pipe"), other_ + "/pipe", true), FsError::PathFileAccess);
+  EXPECT_EQ(Slurp(other_ + "/pipe"), "kept");
+  EXPECT_TRUE(Exists(P("pipe")));
+
+  ASSERT_EQ(symlink("target", P("link").c_str()), 0);
+  Put(other_ + "/link", "old");
+  EXPECT_EQ(MovePath(P("link"), other_ + "/link", false), FsError::FileExists);
+  EXPECT_EQ(Slurp(other_ + "/link"), "old");
+  EXPECT_EQ(MovePath(P("link"), other_ + "/link", true), FsError::None);
+  EXPECT_TRUE(S_ISLNK(Stat(other_ + "/link").st_mode));
+  EXPECT_FALSE(Exists(P("link")));
+  EXPECT_EQ(Names(other_), (std::vector<std::string>{"link", "pipe"}));
+}
+
 class AttributeTest : public FsTest {
  protected:
   void SetUp() override {
