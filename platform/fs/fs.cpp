@@ -184,16 +184,22 @@ int ReadDosAttrib(const std::string& path, unsigned& bits) {
 
 bool NoXattrSupport(int err) { return err == ENODATA || err == ENOTSUP; }
 
-// The names in a directory, without "." and "..".
+// The names in a directory, without "." and "..". A read that fails part-way
+// is an error: a tree copied from a short list would lose the rest when the
+// source is deleted.
 FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
   DIR* d = opendir(dir.c_str());
   if (!d) return LastError(dir);
-  while (dirent* de = readdir(d)) {
+  for (;;) {
+    errno = 0;
+    dirent* de = readdir(d);
+    if (!de) break;
     if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
     names.emplace_back(de->d_name);
   }
+  int err = errno;
   closedir(d);
-  return FsError::None;
+  return err == 0 ? FsError::None : FromErrno(err);
 }
 
 // Removes a tree below and including `path` without following links.

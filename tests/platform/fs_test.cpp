@@ -1,6 +1,8 @@
 #include "platform/fs/fs.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,11 +11,41 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+// A directory read that fails part-way, as on a failing disk or a share that
+// drops: once armed, reading the folder named here gives two names and then
+// EIO, once.
+static std::string g_fail_reading;
+static int g_names_before_failure = 0;
+
+extern "C" dirent* readdir(DIR* d) {
+  static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+  if (!g_fail_reading.empty()) {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(d));
+    ssize_t n = readlink(link, path, sizeof path);
+    if (n > 0 && std::string(path, static_cast<size_t>(n)) == g_fail_reading) {
+      dirent* de = nullptr;
+      do {
+        if (g_names_before_failure == 0) {
+          g_fail_reading.clear();
+          errno = EIO;
+          return nullptr;
+        }
+        de = real(d);
+      } while (de && de->d_name[0] == '.');
+      if (de) --g_names_before_failure;
+      return de;
+    }
+  }
+  return real(d);
+}
 
 namespace vu::fs {
 namespace {
@@ -301,6 +333,18 @@ TEST_F(CrossDeviceTest, FailedMoveLeavesTheSourceWholeAndNoPartialCopy) {
   Put(P("tree/z"), "z");
   EXPECT_EQ(MovePath(P("tree"), other_ + "/tree", false), FsError::PathFileAccess);
   EXPECT_EQ(Names(P("tree")), (std::vector<std::string>{"a", "pipe", "z"}));
+  EXPECT_FALSE(Exists(other_ + "/tree"));
+}
+
+TEST_F(CrossDeviceTest, ReadFailurePartWayThroughATreeStopsTheMoveBeforeAnythingIsDeleted) {
+  ASSERT_EQ(mkdir(P("tree").c_str(), 0755), 0);
+  for (const char* n : {"a", "b", "c", "d", "e"}) Put(P("tree/") + n, n);
+  g_fail_reading = P("tree");
+  g_names_before_failure = 2;
+  FsError e = MovePath(P("tree"), other_ + "/tree", false);
+  g_fail_reading.clear();
+  EXPECT_EQ(e, FsError::NotReady);
+  EXPECT_EQ(Names(P("tree")), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   EXPECT_FALSE(Exists(other_ + "/tree"));
 }
 
