@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -175,7 +176,15 @@ bool SettingsStore::Save() {
     }
     damaged_kept_ = true;
   }
-  return ReplaceFile(path_, FormatIni(sections_), mode);
+  // A file reached through a link (a folder of dotfiles) is replaced where it
+  // lies, so the link stays and keeps leading to the new file.
+  std::string target = path_;
+  struct stat link;
+  if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(path_.c_str(), real)) target = real;
+  }
+  return ReplaceFile(target, FormatIni(sections_), mode);
 }
 
 std::string DefaultSettingsPath() {

@@ -207,6 +207,20 @@ TEST_F(SettingsStoreTest, ReplaceLeavesNoTemporaryFilesAndKeepsTheMode) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(SettingsStoreTest, FileReachedThroughALinkIsReplacedWhereItLies) {
+  // Dotfile folders link the file into place; the link must stay a link.
+  std::string real = dir_ + "/dotfiles/vu.ini";
+  Put(real, "[Main]\nLeft=1\n");
+  stdfs::create_directories(dir_ + "/Vu100");
+  ASSERT_EQ(symlink("../dotfiles/vu.ini", path_.c_str()), 0);
+  SettingsStore s(path_);
+  ASSERT_TRUE(s.Write("Main", "Top", "2"));
+  EXPECT_TRUE(stdfs::is_symlink(path_));
+  SettingsStore again(real);
+  EXPECT_EQ(again.Read("Main", "Left", ""), "1");
+  EXPECT_EQ(again.Read("Main", "Top", ""), "2");
+}
+
 TEST(SettingsPathTest, DefaultPathFollowsXdgConfigHome) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
