@@ -66,6 +66,13 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// True when both paths name one entry of one folder ("d/a" and "d/./a").
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat pa, pb;
+  return BaseName(a) == BaseName(b) && stat(Parent(a).c_str(), &pa) == 0 &&
+         stat(Parent(b).c_str(), &pb) == 0 && SameInode(pa, pb);
+}
+
 // A temporary name in the folder of `path`, created empty with mode 0600.
 int MakeTemporaryBeside(const std::string& path, std::string& tmp) {
   std::string dir = Parent(path);
@@ -226,6 +233,11 @@ FsError RenameChecked(const std::string& from, const std::string& to, bool overw
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return LastError(from);
   struct stat dst;
+  if (lstat(to.c_str(), &dst) == 0 && SameInode(src, dst) && !S_ISDIR(src.st_mode) &&
+      src.st_nlink > 1 && !SameEntry(from, to)) {
+    // Two names of one file: rename(2) would keep both and report success.
+    return overwrite ? FsError::PathFileAccess : FsError::FileExists;
+  }
   if (lstat(to.c_str(), &dst) == 0 && !SameInode(src, dst)) {
     if (!overwrite) return FsError::FileExists;
     if (S_ISDIR(dst.st_mode)) return FsError::PathFileAccess;  // only files are replaced

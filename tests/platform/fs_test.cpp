@@ -260,6 +260,12 @@ TEST_F(FsTest, RenameReplacesOnlyFilesAndOnlyWhenAsked) {
   EXPECT_EQ(RenamePath(P("b"), P(kRawName), false), FsError::None);
   EXPECT_EQ(RenamePath(P(kRawName), P("d/" + kRawName), false), FsError::None);
   EXPECT_EQ(Slurp(P("d/" + kRawName)), "A");
+  // Two names of one file: rename(2) would do nothing and call it done.
+  ASSERT_EQ(link(P("d/" + kRawName).c_str(), P("twin").c_str()), 0);
+  EXPECT_EQ(RenamePath(P("twin"), P("d/" + kRawName), false), FsError::FileExists);
+  EXPECT_EQ(RenamePath(P("twin"), P("d/" + kRawName), true), FsError::PathFileAccess);
+  EXPECT_EQ(MovePath(P("twin"), P("d/" + kRawName), false), FsError::FileExists);
+  EXPECT_TRUE(Exists(P("twin")));
 }
 
 TEST_F(FsTest, DeleteAndRemoveRespectReadOnlyAndReachRawNames) {
