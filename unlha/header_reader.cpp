@@ -108,6 +108,22 @@ void FinishPath(const std::string& raw, MemberHeader& h) {
   h.path = SplitStoredPath(name, &h.absolute);
 }
 
+// What the extended headers of levels 1 to 3 say over the base header:
+// sizes, mode, attributes, and the path (directory name, then the file name
+// or, without one, `base_name`).
+void ApplyExtensions(const Extensions& x, std::string base_name, MemberHeader& h) {
+  if (x.has_sizes) { h.packed_size = x.packed; h.original_size = x.original; }
+  if (x.has_mode) { h.has_unix_mode = true; h.unix_mode = x.mode; }
+  if (x.has_attr) h.dos_attributes = static_cast<uint8_t>(x.attr);
+  std::string raw = x.has_filename ? x.filename : std::move(base_name);
+  if (!x.dirname.empty()) {
+    std::string dir = x.dirname;
+    if (static_cast<uint8_t>(dir.back()) != 0xFF) dir += '\xFF';
+    raw = dir + raw;
+  }
+  FinishPath(raw, h);
+}
+
 int ReadLevel01(ByteSource& src, const uint8_t* head, MemberHeader& h) {
   size_t hsize = head[0];
   std::vector<uint8_t> buf(hsize + 2);
@@ -159,17 +175,8 @@ int ReadLevel01(ByteSource& src, const uint8_t* head, MemberHeader& h) {
   if (ext.size() > h.packed_size) return kErrorHeaderBroken;
   h.header_size += ext.size();
   h.packed_size -= ext.size();
-  if (x.has_sizes) { h.packed_size = x.packed; h.original_size = x.original; }
   if (x.has_unix_time) h.mtime = x.unix_time;
-  if (x.has_mode) { h.has_unix_mode = true; h.unix_mode = x.mode; }
-  if (x.has_attr) h.dos_attributes = static_cast<uint8_t>(x.attr);
-  if (x.has_filename) raw = x.filename;
-  if (!x.dirname.empty()) {
-    std::string dir = x.dirname;
-    if (static_cast<uint8_t>(dir.back()) != 0xFF) dir += '\xFF';
-    raw = dir + raw;
-  }
-  FinishPath(raw, h);
+  ApplyExtensions(x, std::move(raw), h);
   return kOk;
 }
 
@@ -205,16 +212,7 @@ int ReadLevel23(ByteSource& src, const uint8_t* head, MemberHeader& h) {
     buf[x.crc_field_at + 1] = 0;
     if (Crc16(0, buf.data(), buf.size()) != x.header_crc) return kErrorHeaderChecksum;
   }
-  if (x.has_sizes) { h.packed_size = x.packed; h.original_size = x.original; }
-  if (x.has_mode) { h.has_unix_mode = true; h.unix_mode = x.mode; }
-  if (x.has_attr) h.dos_attributes = static_cast<uint8_t>(x.attr);
-  std::string raw = x.filename;
-  if (!x.dirname.empty()) {
-    std::string dir = x.dirname;
-    if (static_cast<uint8_t>(dir.back()) != 0xFF) dir += '\xFF';
-    raw = dir + raw;
-  }
-  FinishPath(raw, h);
+  ApplyExtensions(x, std::string(), h);
   return kOk;
 }
 
