@@ -145,6 +145,9 @@ class BlockCoder {
 
  private:
   void WritePtLengths(const uint8_t* len, int n, int nbit, int special);
+  template <typename Emit>
+  void ForEachCLengthCode(int n, Emit emit) const;
+  int UsedCLengths() const;
   void CountTFreq(uint32_t* t_freq) const;
   void WriteCLengths();
 
@@ -174,54 +177,50 @@ void BlockCoder::WritePtLengths(const uint8_t* len, int n, int nbit, int special
 }
 
 // The code-length codes: 0 one zero, 1 a run of 3-18 zeros, 2 a run of 20
-// or more, k+2 a length k.
-void BlockCoder::CountTFreq(uint32_t* t_freq) const {
-  std::fill(t_freq, t_freq + kNT, 0);
-  int n = kNC;
-  while (n > 0 && c_len_[n - 1] == 0) --n;
+// or more, k+2 a length k. `emit(symbol, extra_bits, extra)` receives each
+// code with the bits that follow it, for counting and for writing alike.
+template <typename Emit>
+void BlockCoder::ForEachCLengthCode(int n, Emit emit) const {
   int i = 0;
   while (i < n) {
     int k = c_len_[i++];
-    if (k == 0) {
-      int count = 1;
-      while (i < n && c_len_[i] == 0) { ++i; ++count; }
-      if (count <= 2) t_freq[0] += count;
-      else if (count <= 18) t_freq[1]++;
-      else if (count == 19) { t_freq[0]++; t_freq[1]++; }
-      else t_freq[2]++;
+    if (k != 0) {
+      emit(k + 2, 0, 0);
+      continue;
+    }
+    int count = 1;
+    while (i < n && c_len_[i] == 0) { ++i; ++count; }
+    if (count <= 2) {
+      for (int j = 0; j < count; ++j) emit(0, 0, 0);
+    } else if (count <= 18) {
+      emit(1, 4, count - 3);
+    } else if (count == 19) {
+      emit(0, 0, 0);
+      emit(1, 4, 15);
     } else {
-      t_freq[k + 2]++;
+      emit(2, kCBit, count - 20);
     }
   }
 }
 
-void BlockCoder::WriteCLengths() {
+int BlockCoder::UsedCLengths() const {
   int n = kNC;
   while (n > 0 && c_len_[n - 1] == 0) --n;
+  return n;
+}
+
+void BlockCoder::CountTFreq(uint32_t* t_freq) const {
+  std::fill(t_freq, t_freq + kNT, 0);
+  ForEachCLengthCode(UsedCLengths(), [&](int symbol, int, int) { t_freq[symbol]++; });
+}
+
+void BlockCoder::WriteCLengths() {
+  const int n = UsedCLengths();
   bits_.Put(kCBit, static_cast<uint32_t>(n));
-  int i = 0;
-  while (i < n) {
-    int k = c_len_[i++];
-    if (k == 0) {
-      int count = 1;
-      while (i < n && c_len_[i] == 0) { ++i; ++count; }
-      if (count <= 2) {
-        for (int j = 0; j < count; ++j) bits_.Put(t_len_[0], t_code_[0]);
-      } else if (count <= 18) {
-        bits_.Put(t_len_[1], t_code_[1]);
-        bits_.Put(4, static_cast<uint32_t>(count - 3));
-      } else if (count == 19) {
-        bits_.Put(t_len_[0], t_code_[0]);
-        bits_.Put(t_len_[1], t_code_[1]);
-        bits_.Put(4, 15);
-      } else {
-        bits_.Put(t_len_[2], t_code_[2]);
-        bits_.Put(kCBit, static_cast<uint32_t>(count - 20));
-      }
-    } else {
-      bits_.Put(t_len_[k + 2], t_code_[k + 2]);
-    }
-  }
+  ForEachCLengthCode(n, [&](int symbol, int extra_bits, int extra) {
+    bits_.Put(t_len_[symbol], t_code_[symbol]);
+    if (extra_bits > 0) bits_.Put(extra_bits, static_cast<uint32_t>(extra));
+  });
 }
 
 void BlockCoder::Flush() {
