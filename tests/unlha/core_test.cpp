@@ -112,18 +112,23 @@ TEST(HeaderWriter, ReadsBackAndPadsWhenTheSizeEndsInZero) {
   EXPECT_TRUE(padded);
 }
 
+// The encoder's input callback over `data`, `at` counting what was read.
+auto ReaderOf(const std::string& data, size_t& at) {
+  return [&data, &at](uint8_t* p, size_t n) -> long long {
+    n = std::min(n, data.size() - at);
+    std::memcpy(p, data.data() + at, n);
+    at += n;
+    return static_cast<long long>(n);
+  };
+}
+
 // Compresses, then decodes with lhasa and compares.
 void RoundTrip(const std::string& data, bool expect_smaller) {
   std::string packed;
   size_t at = 0;
   Lh5Result res;
   ASSERT_TRUE(Lh5Encode(
-      [&](uint8_t* p, size_t n) -> long long {
-        n = std::min(n, data.size() - at);
-        std::memcpy(p, data.data() + at, n);
-        at += n;
-        return static_cast<long long>(n);
-      },
+      ReaderOf(data, at),
       [&](const uint8_t* p, size_t n) { packed.append(reinterpret_cast<const char*>(p), n); return true; },
       UINT64_MAX, res));
   EXPECT_EQ(res.bytes_in, data.size());
@@ -162,12 +167,7 @@ TEST(Lh5Encoder, GivesUpOnceTheOutputPassesTheLimit) {
   size_t at = 0;
   Lh5Result res;
   ASSERT_TRUE(Lh5Encode(
-      [&](uint8_t* p, size_t n) -> long long {
-        n = std::min(n, data.size() - at);
-        std::memcpy(p, data.data() + at, n);
-        at += n;
-        return static_cast<long long>(n);
-      },
+      ReaderOf(data, at),
       [](const uint8_t*, size_t) { return true; }, data.size(), res));
   EXPECT_TRUE(res.gave_up);
 }
