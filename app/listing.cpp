@@ -55,14 +55,14 @@ bool EntryLess(const ListEntry& a, const ListEntry& b) {
   return a.text < b.text;
 }
 
-std::vector<ListEntry> BuildListing(std::vector<fs::DirEntry> entries, bool with_parent) {
+std::vector<ListEntry> BuildListing(const std::vector<fs::DirEntry>& entries, bool with_parent) {
   std::vector<ListEntry> out;
   out.reserve(entries.size() + 1);
   if (with_parent) out.push_back({std::string(kParentEntry), true, 0, 0});
-  for (auto& e : entries) {
+  for (const auto& e : entries) {
     bool dir = (e.attributes & fs::kDirectory) != 0;
     ListEntry le;
-    le.text = dir ? " <" + e.name + ">" : std::move(e.name);
+    le.text = EntryText(e);
     le.is_dir = dir;
     le.size = dir ? 0 : e.size;
     le.mtime = e.mtime;

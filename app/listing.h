@@ -41,7 +41,7 @@ bool EntryLess(const ListEntry& a, const ListEntry& b);
 
 // Builds the sorted listing of `entries`; `with_parent` adds " <..>" (every
 // directory that is not a drive root).
-std::vector<ListEntry> BuildListing(std::vector<fs::DirEntry> entries, bool with_parent);
+std::vector<ListEntry> BuildListing(const std::vector<fs::DirEntry>& entries, bool with_parent);
 
 // "12,345Bytes"
 std::string FormatBytes(std::uint64_t bytes);

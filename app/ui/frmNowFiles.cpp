@@ -194,7 +194,7 @@ void frmNowFiles::RefreshFileList() {
   std::vector<fs::DirEntry> entries;
   // A directory that cannot be read lists nothing but its parent.
   fs::ListDirectory(s.ListedDir, entries);
-  List1->entryModel()->setEntries(BuildListing(std::move(entries), !IsDriveRoot(s.ListedDir)));
+  List1->entryModel()->setEntries(BuildListing(entries, !IsDriveRoot(s.ListedDir)));
 }
 
 void frmNowFiles::ShowDriveSpace() {

@@ -42,7 +42,7 @@ double TimeRefresh(const char* dir, vu::EntryListView& view, size_t& rows) {
   auto t0 = Clock::now();
   std::vector<vu::fs::DirEntry> entries;
   vu::fs::ListDirectory(dir, entries);
-  view.entryModel()->setEntries(vu::BuildListing(std::move(entries), true));
+  view.entryModel()->setEntries(vu::BuildListing(entries, true));
   view.setCurrentRow(0);
   QApplication::processEvents();
   rows = static_cast<size_t>(view.entryModel()->rowCount());

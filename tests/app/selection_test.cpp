@@ -45,7 +45,7 @@ TEST(Selection, LargeCountsAndTotalsStayExact) {
   SharedState s;
   std::vector<fs::DirEntry> files;
   for (int i = 0; i < 40000; ++i) files.push_back({"f" + std::to_string(i), 0, 3ULL << 30, 0});
-  auto l = BuildListing(std::move(files), false);
+  auto l = BuildListing(files, false);
   SelectAllOrNone(s, false, l);
   EXPECT_EQ(s.SelectedCount, 40000);
   EXPECT_EQ(s.SelectedBytes, 40000LL * (3LL << 30));
