@@ -93,9 +93,12 @@ TEST_F(Controls, DriveListBoxShowsPinnedLettersAndPutsBackQuietly) {
 }
 
 TEST(Twips, FifteenPerPixelAt96Dpi) {
-  double tpp = TwipsPerPixel();
-  EXPECT_NEAR(TwipsToPixels(7515), 7515 / tpp, 1);
-  EXPECT_EQ(TwipsRect(0, 1500, 3000, 15 * tpp).height(), 15);
+  // The offscreen screen has 96 logical dots per inch.
+  ASSERT_EQ(TwipsPerPixel(), 15.0);
+  EXPECT_EQ(TwipsToPixels(7515), 501);  // the file manager's client width
+  EXPECT_EQ(TwipsToPixels(60), 4);      // the strip left on screen when hidden
+  EXPECT_EQ(TwipsRect(3960, 2520, 1095, 375), QRect(264, 168, 73, 25));
+  EXPECT_EQ(PixelsToTwips(501), 7515);
 }
 
 }  // namespace
