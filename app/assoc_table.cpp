@@ -1,6 +1,6 @@
 #include "app/assoc_table.h"
 
-#include "platform/text/like.h"
+#include "platform/text/utf8.h"
 
 namespace vu {
 

@@ -1,5 +1,7 @@
 #include "platform/text/cp932.h"
 
+#include "platform/text/utf8.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
@@ -73,19 +75,6 @@ std::string Convert(UConverter* to, UConverter* from, std::string_view in) {
   if (U_FAILURE(err)) return std::string(in.size(), '?');
   out.resize(static_cast<size_t>(target - out.data()));
   return out;
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // What ICU makes of every single byte and every double-byte pair, asked once.

@@ -1,6 +1,6 @@
 #include "platform/text/halfwidth.h"
 
-#include "platform/text/like.h"
+#include "platform/text/utf8.h"
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -20,11 +20,6 @@ icu::Transliterator* Narrow() {
     return tr;
   }();
   return t.get();
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  icu::UnicodeString u(static_cast<UChar32>(cp));
-  u.toUTF8String(out);
 }
 
 // Code page 932's single bytes are ASCII (0x00-0x7F) and the half-width

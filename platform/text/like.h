@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 namespace vu {
 
 enum class LikeResult { NoMatch, Match, BadPattern };
@@ -44,8 +46,5 @@ class LikePattern {
 
 // One-shot form: compiles and matches.
 LikeResult Like(std::string_view text, std::string_view pattern);
-
-// Decodes UTF-8 into code points; an invalid byte b becomes 0xDC00 + b.
-std::u32string DecodeUtf8Lossless(std::string_view text);
 
 }  // namespace vu

@@ -1,6 +1,6 @@
 #include "platform/text/upper.h"
 
-#include "platform/text/like.h"
+#include "platform/text/utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -26,7 +26,7 @@ std::string ToUpper(std::string_view utf8) {
       out.push_back(static_cast<char>(c - 0xDC00));
       continue;
     }
-    icu::UnicodeString(static_cast<UChar32>(u_toupper(static_cast<UChar32>(c)))).toUTF8String(out);
+    AppendUtf8(static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))), out);
   }
   return out;
 }
