@@ -1,6 +1,7 @@
 #include "catalog/catalog_store.h"
 
 #include "catalog/record_files.h"
+#include "catalog/store_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,16 +39,6 @@ Status ReadFile(const std::string& path, const std::string& where, std::string& 
     out.append(buf, static_cast<std::size_t>(r));
   }
   ::close(fd);
-  return Status::Ok();
-}
-
-Status WriteAll(int fd, std::string_view bytes, const std::string& where) {
-  while (!bytes.empty()) {
-    ssize_t w = ::write(fd, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return IoError(where, "書き込めません", w < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(w));
-  }
   return Status::Ok();
 }
 
@@ -128,25 +119,17 @@ Status CatalogStore::FindDiskEntry(std::string_view name, DiskEntry& out) const 
 
 Status CatalogStore::ReplaceIndex(const std::string& content) const {
   const std::string tmp = PathOf(kIndexTempFile);
-  // Created empty each time: a file left by an interrupted run adds nothing.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return IoError(kIndexTempFile, "作れません", errno);
-  Status s = WriteAll(fd, content, kIndexTempFile);
-  if (s && ::fsync(fd) != 0) s = IoError(kIndexTempFile, "ディスクに書き出せません", errno);
-  if (::close(fd) != 0 && s) s = IoError(kIndexTempFile, "閉じられません", errno);
-  if (s && ::rename(tmp.c_str(), PathOf(kIndexFile).c_str()) != 0) {
-    s = IoError(kIndexFile, "置き換えられません", errno);
+  // Written whole each time: a file left by an interrupted run adds nothing.
+  if (int e = ops::WriteFile(tmp, content)) {
+    (void)ops::Unlink(tmp);
+    return IoError(kIndexTempFile, "書き込めません", e);
   }
-  if (!s) {
-    ::unlink(tmp.c_str());
-    return s;
+  if (int e = ops::Rename(tmp, PathOf(kIndexFile))) {
+    (void)ops::Unlink(tmp);
+    return IoError(kIndexFile, "置き換えられません", e);
   }
-  // Make the rename itself durable.
-  int dir = ::open(data_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The rename itself must be on the disk before any later step.
+  if (int e = ops::SyncDir(data_dir_)) return IoError(kIndexFile, "ディスクに書き出せません", e);
   return Status::Ok();
 }
 
@@ -170,17 +153,12 @@ Status CatalogStore::AppendDiskEntry(const DiskEntry& entry) const {
     return ReplaceIndex(content + lines);
   }
 
-  const std::string path = PathOf(kIndexFile);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return IoError(kIndexFile, "書き込み用に開けません", errno);
-  struct stat st {};
-  off_t old_size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  Status s = WriteAll(fd, lines, kIndexFile);
-  if (s && ::fsync(fd) != 0) s = IoError(kIndexFile, "ディスクに書き出せません", errno);
-  // Half an entry would shift every line after it: cut it off again.
-  if (!s && old_size >= 0) (void)::ftruncate(fd, old_size);
-  if (::close(fd) != 0 && s) s = IoError(kIndexFile, "閉じられません", errno);
-  return s;
+  // A failed append is cut back to the old length: half an entry would
+  // shift every line after it.
+  if (int e = ops::WriteFile(PathOf(kIndexFile), lines, /*append=*/true)) {
+    return IoError(kIndexFile, "書き込めません", e);
+  }
+  return Status::Ok();
 }
 
 Status CatalogStore::RewriteIndex(const IndexChange& change) const {
@@ -271,9 +249,9 @@ Status CatalogStore::RemoveDiskFolder(std::string_view disk) const {
     return Status::Fail(StoreError::Io, where + ": フォルダの中にフォルダがあるので削除しません");
   }
   for (const auto& f : files) {
-    if (::unlink(f.c_str()) != 0 && errno != ENOENT) return IoError(f.substr(PathOf("").size()), "削除できません", errno);
+    if (int e = ops::Unlink(f); e != 0 && e != ENOENT) return IoError(f.substr(PathOf("").size()), "削除できません", e);
   }
-  if (::rmdir(folder.c_str()) != 0) return IoError(where, "フォルダを削除できません", errno);
+  if (int e = ops::RemoveDir(folder)) return IoError(where, "フォルダを削除できません", e);
   return Status::Ok();
 }
 

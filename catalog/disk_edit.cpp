@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/fs/fs.h"
+#include "catalog/catalog_changes.h"
 #include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
 
@@ -36,69 +36,22 @@ EditOutcome RenameDisk(const CatalogStore& store, std::string_view old_name, std
   }
   if (!found) return Failed(std::string(old_name) + ": 目録にありません");
   if (Status s = CheckDiskName(name); !s) return Refused(ForbiddenNameNotice());
-  if (Status s = CheckDiskName(old_name); !s) return Failed(s);
-  const std::string from = store.PathOf(old_name);
-  const std::string to = store.PathOf(name);
-  if (fs::Exists(to)) return Refused(DuplicateNameNotice());
-
-  // The folder first: if it cannot move, the index keeps the old name.
-  if (fs::FsError e = fs::RenamePath(from, to, /*overwrite=*/false); e != fs::FsError::None) {
-    if (e == fs::FsError::FileExists) return Refused(DuplicateNameNotice());
-    return Failed(std::string(old_name) + ": フォルダの名前を変えられません (" + fs::FsErrorText(e) + ")");
-  }
-  Status s = store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
-    if (e.Name != old_name) return e;
-    DiskEntry changed = e;
-    changed.Name = name;
-    return changed;
-  });
-  if (!s) {
-    (void)fs::RenamePath(to, from, /*overwrite=*/false);
-    return Failed(s);
-  }
+  Status s = RenameDiskFolder(store, old_name, name);
+  if (s.kind == StoreError::Exists) return Refused(DuplicateNameNotice());
+  if (!s) return Failed(s);
   return {Kind::Done, std::nullopt};
 }
 
 EditOutcome DeleteDisk(const CatalogStore& store, std::string_view name) {
-  if (Status s = store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
-        if (e.Name == name) return std::nullopt;
-        return e;
-      });
-      !s) {
-    return Failed(s);
-  }
-  if (CheckDiskName(name) && fs::Exists(store.PathOf(name))) {
-    if (Status s = store.RemoveDiskFolder(name); !s) return Failed(s);
-  }
+  if (Status s = DeleteDiskFolder(store, name); !s) return Failed(s);
   return {Kind::Done, std::nullopt};
 }
 
 EditOutcome DeleteAllDisks(const CatalogStore& store) {
-  std::vector<DiskEntry> entries;
-  Status read = store.ReadDiskEntries(entries);
-  if (read.kind == StoreError::NotFound) {
-    if (Status s = store.EnsureCatalogFiles(); !s) return Failed(s);
-    return {Kind::Done, std::nullopt};
-  }
-  if (!read) return Failed(read);
-
+  if (Status s = store.EnsureCatalogFiles(); !s) return Failed(s);
   std::vector<std::string> kept;
-  std::string first_error;
-  for (const auto& e : entries) {
-    if (!CheckDiskName(e.Name) || !fs::Exists(store.PathOf(e.Name))) continue;
-    if (Status s = store.RemoveDiskFolder(e.Name); !s) {
-      kept.push_back(e.Name);
-      if (first_error.empty()) first_error = s.error;
-    }
-  }
-  Status s = store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
-    for (const auto& k : kept) {
-      if (k == e.Name) return e;
-    }
-    return std::nullopt;
-  });
-  if (!s) return Failed(s);
-  if (!first_error.empty()) return Failed(first_error);
+  if (Status s = DeleteEveryDisk(store, kept); !s) return Failed(s);
+  if (!kept.empty()) return Failed(kept.front() + ": フォルダの中にフォルダがあるので削除しません");
   return {Kind::Done, std::nullopt};
 }
 

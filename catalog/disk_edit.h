@@ -2,9 +2,8 @@
 // deleting the whole catalog. The windows ask the questions; these functions
 // do the work and say what the user is to be told.
 //
-// The index and the disk folders stay in step: a rename moves the folder
-// first and puts it back when the index cannot be rewritten, so the index
-// never names a folder that is not there under that name.
+// Each change goes through the change journal (catalog_changes.h), so the
+// index and the disk folders stay in step even when a crash cuts it short.
 #pragma once
 
 #include "catalog/catalog_store.h"
@@ -38,7 +37,7 @@ EditOutcome RenameDisk(const CatalogStore& store, std::string_view old_name, std
 EditOutcome DeleteDisk(const CatalogStore& store, std::string_view name);
 
 // Removes every disk's folder and empties the index. A disk whose folder
-// cannot be removed keeps its entry, so the index still names what is left.
+// holds a folder keeps its entry and its folder, and is reported.
 EditOutcome DeleteAllDisks(const CatalogStore& store);
 
 // The questions asked before deleting.

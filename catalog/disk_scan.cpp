@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "catalog/catalog_changes.h"
 #include "platform/drives/drives.h"
 #include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
@@ -38,16 +39,20 @@ std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view
   return std::nullopt;
 }
 
-FolderResult CreateDiskFolder(const CatalogStore& store, std::string_view name, std::string* error) {
+FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, std::string* error) {
   if (Status s = CheckDiskName(name); !s) {
     if (error) *error = s.error;
     return FolderResult::Failed;
   }
-  fs::FsError e = fs::MakeDirectory(store.PathOf(name));
-  if (e == fs::FsError::None) return FolderResult::Created;
-  if (e == fs::FsError::FileExists) return FolderResult::Exists;
-  if (error) *error = std::string(name) + ": " + fs::FsErrorText(e);
-  return FolderResult::Failed;
+  if (fs::Exists(store.PathOf(name))) return FolderResult::Exists;
+  DiskEntry entry;
+  Status found = store.FindDiskEntry(name, entry);
+  if (found) return FolderResult::Exists;
+  if (found.kind != StoreError::NotFound) {
+    if (error) *error = found.error;
+    return FolderResult::Failed;
+  }
+  return FolderResult::Free;
 }
 
 std::int32_t ClampToInt32(std::uint64_t v) {
@@ -81,6 +86,10 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
       return Notice{"ディレクトリの数が 2000 を超えたので登録できません", "エラー", ui::MsgIcon::Exclamation};
     case ScanFailure::TooManyFiles:
       return Notice{"ファイルの数が 32767 を超えたので登録できません", "エラー", ui::MsgIcon::Exclamation};
+    case ScanFailure::NameTaken:
+      return DuplicateNameNotice();
+    case ScanFailure::Busy:
+      return Notice{"ほかのプログラムがカタログを変更中なので登録できませんでした", "注意", ui::MsgIcon::Exclamation};
     case ScanFailure::None:
     case ScanFailure::Unreadable:
     case ScanFailure::WriteFailed:
@@ -120,7 +129,11 @@ void DiskScan::Start() {
   depth_ = 1;
   subdir_seen_ = false;
   scan_index_ = level_end_ = dirs_found_ = files_found_ = 0;
-  if (Status s = files_.OpenFile(store_, params_.name, RecordWriter::Mode::Create); !s) {
+  if (Status s = temp_.Make(store_, params_.name); !s) {
+    Fail(s.kind == StoreError::Busy ? ScanFailure::Busy : ScanFailure::WriteFailed, s.error);
+    return;
+  }
+  if (Status s = files_.OpenFile(store_, temp_.name(), RecordWriter::Mode::Create); !s) {
     Fail(ScanFailure::WriteFailed, s.error);
   }
 }
@@ -206,7 +219,7 @@ void DiskScan::FinishScan() {
   }
   {
     RecordWriter dirs;
-    Status s = dirs.OpenDir(store_, params_.name, RecordWriter::Mode::Create);
+    Status s = dirs.OpenDir(store_, temp_.name(), RecordWriter::Mode::Create);
     for (int n = 1; s && n <= dirs_found_ + 1; ++n) {
       auto i = static_cast<std::size_t>(n - 1);
       s = dirs.Write(n, MakeDirRecord(dir_names_[i], dir_end_[i], parent_of_[i]));
@@ -229,16 +242,20 @@ void DiskScan::FinishScan() {
                      ClampToInt32(space->second),
                      params_.genre,
                      today_.empty() ? TodayText() : today_};
-  if (Status s = store_.AppendDiskEntry(entry_); !s) {
-    Fail(ScanFailure::WriteFailed, s.error);
+  if (Status s = InstallDisk(store_, temp_.name(), entry_); !s) {
+    Fail(s.kind == StoreError::Exists ? ScanFailure::NameTaken
+         : s.kind == StoreError::Busy ? ScanFailure::Busy
+                                      : ScanFailure::WriteFailed,
+         s.error);
     return;
   }
+  temp_.Release();
   state_ = State::Done;
 }
 
 void DiskScan::Fail(ScanFailure f, std::string error) {
   (void)files_.Close();
-  (void)store_.RemoveDiskFolder(params_.name);
+  temp_.Remove(store_);
   failure_ = f;
   error_ = std::move(error);
   state_ = State::Failed;
@@ -247,7 +264,7 @@ void DiskScan::Fail(ScanFailure f, std::string error) {
 void DiskScan::Cancel() {
   if (state_ != State::Running) return;
   (void)files_.Close();
-  (void)store_.RemoveDiskFolder(params_.name);
+  temp_.Remove(store_);
   state_ = State::Cancelled;
 }
 

@@ -3,16 +3,19 @@
 // file.dat and dir.dat and appends its index entry.
 //
 // The scan window, the tests and `zumora scan` drive the same DiskScan: each
-// Step() scans exactly one directory. A walk that does not finish (cancelled,
-// the drive gone, a directory that cannot be listed, the limits of the
-// record format, a failed write) removes the disk's folder again, and the
-// index changes only once both record files are complete.
+// Step() scans exactly one directory. The records go into a temporary folder
+// (temp_folder.h) that becomes the disk's folder, together with its index
+// entry, only as the last step (InstallDisk). A walk that does not finish
+// (cancelled, the drive gone, a directory that cannot be listed, the limits
+// of the record format, a failed write) removes the temporary folder, and a
+// walk that is killed leaves one that the next recovery removes.
 #pragma once
 
 #include "catalog/catalog_store.h"
 #include "catalog/record_files.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
+#include "catalog/temp_folder.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/message_box.h"
 
@@ -56,9 +59,11 @@ bool IsValidDiskName(std::string_view name);
 // to show, and nothing has been created.
 std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name);
 
-// Creates the disk's folder in the data directory.
-enum class FolderResult { Created, Exists, Failed };
-FolderResult CreateDiskFolder(const CatalogStore& store, std::string_view name, std::string* error = nullptr);
+// Whether a new disk may take `name`: Exists when a disk or a folder of the
+// data directory has it ("同じタイトル名は使えません"). Nothing is created;
+// the name is taken for good only when the scan installs the disk.
+enum class FolderResult { Free, Exists, Failed };
+FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, std::string* error = nullptr);
 
 // 32-bit fields hold at most 2147483647; larger values are recorded as that.
 std::int32_t ClampToInt32(std::uint64_t v);
@@ -75,6 +80,8 @@ enum class ScanFailure {
   TooManyFiles,  // more than kMaxScanFiles files
   Unreadable,    // a directory that cannot be listed
   WriteFailed,   // the record files or the index could not be written
+  NameTaken,     // another disk took the name while the walk ran
+  Busy,          // another program was changing the catalog at the end
 };
 
 // The message a window shows for a failure; none for the failures the user
@@ -84,7 +91,7 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f);
 class DiskScan {
  public:
   struct Params {
-    std::string name;    // disk name; its folder must exist (CreateDiskFolder)
+    std::string name;    // disk name (CheckDiskFolderFree)
     std::string genre;
     std::string drive;   // "d:", the root record's name
     std::string root;    // the folder catalogued as the root of the disk
@@ -103,14 +110,15 @@ class DiskScan {
   DiskScan(const DiskScan&) = delete;
   DiskScan& operator=(const DiskScan&) = delete;
 
-  // Opens file.dat; a failure ends the walk at once (state Failed).
+  // Makes the temporary folder and opens file.dat in it; a failure ends the
+  // walk at once (state Failed).
   void Start();
 
   // Scans one directory; the last one also writes dir.dat and runs
   // FinishScan. Returns true while the walk goes on.
   bool Step();
 
-  // Stops the walk and removes the disk's folder; nothing reaches the index.
+  // Stops the walk and removes the temporary folder; nothing reaches the index.
   void Cancel();
 
   State state() const { return state_; }
@@ -139,6 +147,7 @@ class DiskScan {
   Params params_;
   Lister lister_;
   SpaceQuery space_;
+  TempFolder temp_;
   RecordWriter files_;
 
   std::vector<std::string> dir_names_;   // UTF-8 names as recorded, by directory number

@@ -1,5 +1,7 @@
 #include "catalog/record_files.h"
 
+#include "catalog/store_ops.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -338,6 +340,8 @@ Status RecordWriter::Flush() {
 Status RecordWriter::Close() {
   if (fd_ < 0) return error_;
   Status s = Flush();
+  // Flushed to the disk before anything can depend on the records.
+  if (int e = s ? ops::SyncFile(fd_) : 0) s = error_ = IoError(where_, "ディスクに書き出せません", e);
   if (::close(fd_) != 0 && s) s = error_ = IoError(where_, "閉じられません", errno);
   fd_ = -1;
   return s;

@@ -14,6 +14,9 @@ enum class StoreError {
   Damaged,   // a file whose content breaks the layout or its invariants
   BadName,   // a disk name that is not a single folder name
   Io,        // reading or writing failed (disk full, permissions, ...)
+  Exists,    // the name is taken: a disk or a folder of that name is there
+  Busy,      // another program is changing the catalog
+  ReadOnly,  // the data directory cannot be written
 };
 
 struct Status {

@@ -79,8 +79,8 @@ class ScanCommand : public Command {
     }
 
     std::string error;
-    switch (catalog::CreateDiskFolder(ctx.store, disk, &error)) {
-      case catalog::FolderResult::Created:
+    switch (catalog::CheckDiskFolderFree(ctx.store, disk, &error)) {
+      case catalog::FolderResult::Free:
         break;
       case catalog::FolderResult::Exists:
         return Fail(ctx, Shown(disk) + ": " + NoticeText(catalog::DuplicateNameNotice()));

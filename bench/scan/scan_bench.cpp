@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   if (chdir(data.c_str()) != 0) return 1;
   vu::catalog::CatalogStore store(".");
   (void)store.EnsureCatalogFiles();
-  if (vu::catalog::CreateDiskFolder(store, "BENCH") != vu::catalog::FolderResult::Created) return 1;
+  if (vu::catalog::CheckDiskFolderFree(store, "BENCH") != vu::catalog::FolderResult::Free) return 1;
 
   bool done = false;
   int dirs = 0, files = 0;

@@ -78,8 +78,8 @@ void fmNewDisk::Register() {
   s.NewDiskName = name;
   s.NewDiskDrive = Drive1->currentText().toStdString();
   s.NewDiskGenre = genre;
-  switch (catalog::CreateDiskFolder(catalog::CatalogStore("."), name)) {
-    case catalog::FolderResult::Created:
+  switch (catalog::CheckDiskFolderFree(catalog::CatalogStore("."), name)) {
+    case catalog::FolderResult::Free:
       break;
     case catalog::FolderResult::Exists: {
       catalog::Notice n = catalog::DuplicateNameNotice();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,23 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Every file and folder below `dir` by relative path ("X/" for a folder),
+// with the bytes of each file: the whole state of a catalog, to compare
+// before and after a change. The writers' lock file is not part of it.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string rel = std::filesystem::relative(e.path(), dir).string();
+    if (rel == "catalog;lock") continue;
+    if (e.is_directory()) {
+      out[rel + "/"] = "";
+    } else {
+      out[rel] = ReadBytes(e.path());
+    }
+  }
+  return out;
+}
 
 // A small disk "DOSツール" with the layout of a real scan:
 //   a:            README.TXT, 表示.LZH

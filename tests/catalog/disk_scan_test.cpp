@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalog/catalog_changes.h"
+#include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "tests/app/temp_settings.h"
@@ -59,7 +61,7 @@ class DiskScanTest : public ::testing::Test {
   std::unique_ptr<DiskScan> Scan(const std::string& name, DiskScan::Lister lister = {},
                                  std::optional<std::pair<std::uint64_t, std::uint64_t>> space =
                                      std::pair<std::uint64_t, std::uint64_t>{1457664, 1000000}) {
-    EXPECT_EQ(CreateDiskFolder(store_, name), FolderResult::Created);
+    EXPECT_EQ(CheckDiskFolderFree(store_, name), FolderResult::Free);
     auto scan = std::make_unique<DiskScan>(store_, DiskScan::Params{name, "FD", "a:", disk_.string()},
                                            std::move(lister), [space] { return space; });
     scan->set_today("2024/01/02");
@@ -73,9 +75,15 @@ class DiskScanTest : public ::testing::Test {
   std::string Index() const { return ReadBytes(data_ / "filebase.dat"); }
 
   // Nothing of a walk that did not finish remains.
+  // No disk folder, no temporary folder, no journal: the data directory
+  // holds what it held before the walk.
   void ExpectNothingLeft(const std::string& name) {
     EXPECT_FALSE(sfs::exists(data_ / name));
     EXPECT_EQ(Index(), "");
+    for (const auto& e : sfs::directory_iterator(data_)) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "filebase.dat" || n == "catalog;lock") << n;
+    }
   }
 
   TempDir tmp_;
@@ -204,7 +212,6 @@ TEST_F(ScanRecords, SizesAndSpaceAbove31BitsAreRecordedAsTheLargestValue) {
 TEST_F(ScanRecords, ProgressCountsTheDirectoriesFound) {
   sfs::create_directories(disk_ / "A");
   sfs::create_directories(disk_ / "B");
-  ASSERT_EQ(CreateDiskFolder(store_, "P"), FolderResult::Created);
   DiskScan scan(store_, {"P", "FD", "a:", disk_.string()}, {}, [] {
     return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
   });
@@ -223,7 +230,6 @@ using ScanFailures = DiskScanTest;
 TEST_F(ScanFailures, CancelAfterSomeSteps) {
   MakeFile(disk_ / "A" / "a", 1);
   MakeFile(disk_ / "B" / "b", 1);
-  ASSERT_EQ(CreateDiskFolder(store_, "C"), FolderResult::Created);
   DiskScan scan(store_, {"C", "FD", "a:", disk_.string()});
   ASSERT_TRUE(scan.Step());
   ASSERT_TRUE(scan.Step());
@@ -235,7 +241,6 @@ TEST_F(ScanFailures, CancelAfterSomeSteps) {
 
 TEST_F(ScanFailures, AWalkLeftUnfinishedIsCancelledWhenDestroyed) {
   MakeFile(disk_ / "A" / "a", 1);
-  ASSERT_EQ(CreateDiskFolder(store_, "D"), FolderResult::Created);
   {
     DiskScan scan(store_, {"D", "FD", "a:", disk_.string()});
     scan.Step();
@@ -250,7 +255,6 @@ TEST_F(ScanFailures, TheDriveRemovedDuringTheWalk) {
   drives::DriveTable::Reload();
   MakeFile(disk_ / "A" / "a", 1);
   MakeFile(disk_ / "B" / "b", 1);
-  ASSERT_EQ(CreateDiskFolder(store_, "GONE"), FolderResult::Created);
   auto e = drives::DriveTable::Instance().Find('E');
   ASSERT_TRUE(e);
   DiskScan scan(store_, {"GONE", "FD", "e:", e->root});
@@ -320,21 +324,44 @@ TEST_F(ScanFailures, MoreFilesThanTheFormatHolds) {
   ExpectNothingLeft("FILES");
 }
 
-TEST_F(ScanFailures, AFullDiskWhileWritingTheRecords) {
-  if (!sfs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+TEST_F(ScanFailures, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
   MakeFile(disk_ / "A" / "a", 1);
-  for (const char* file : {"file.dat", "dir.dat"}) {
-    SCOPED_TRACE(file);
-    ASSERT_EQ(CreateDiskFolder(store_, "FULL"), FolderResult::Created);
-    sfs::create_symlink("/dev/full", data_ / "FULL" / file);
+  MakeFile(disk_ / "b", 1);
+  auto run = [&] {
     DiskScan scan(store_, {"FULL", "FD", "a:", disk_.string()}, {}, [] {
       return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
     });
+    scan.set_today("2024/01/02");
     while (scan.Step()) {
     }
-    EXPECT_EQ(scan.failure(), ScanFailure::WriteFailed);
-    EXPECT_FALSE(scan.error().empty());
-    ExpectNothingLeft("FULL");
+    return scan.state();
+  };
+  const auto before = Snapshot(data_);
+  ASSERT_EQ(run(), DiskScan::State::Done);
+  const auto after = Snapshot(data_);
+  // Every operation of the registration in turn fails, as a full disk
+  // would, and so does every one after it.
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    sfs::remove_all(data_ / "FULL");
+    WriteBytes(data_ / "filebase.dat", "");
+    ASSERT_EQ(Snapshot(data_), before);
+    ops::SetFaultPlan({n, ops::FaultPlan::Mode::Fail, ENOSPC});
+    const DiskScan::State state = run();
+    const bool fired = ops::FaultFired();
+    ops::ClearFaultPlan();
+    if (!fired) break;
+    // What a failed step could not clean up is finished or taken back by
+    // the next recovery, which then says so.
+    auto now = Snapshot(data_);
+    RecoveryReport report;
+    if (now != before && now != after) {
+      ASSERT_TRUE(RecoverCatalog(store_, report));
+      now = Snapshot(data_);
+    }
+    EXPECT_TRUE(now == before || now == after);
+    if (state == DiskScan::State::Done) EXPECT_TRUE(now == after);
+    if (state != DiskScan::State::Done && now == after) EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
   }
 }
 
@@ -342,8 +369,13 @@ TEST_F(ScanFailures, AnIndexThatCannotBeWritten) {
   sfs::remove(data_ / "filebase.dat");
   sfs::create_directory(data_ / "filebase.dat");
   MakeFile(disk_ / "a", 1);
-  auto scan = Scan("NOINDEX");
-  EXPECT_EQ(scan->failure(), ScanFailure::WriteFailed);
+  EXPECT_EQ(CheckDiskFolderFree(store_, "NOINDEX"), FolderResult::Failed);
+  DiskScan scan(store_, {"NOINDEX", "FD", "a:", disk_.string()}, {}, [] {
+    return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
+  });
+  while (scan.Step()) {
+  }
+  EXPECT_EQ(scan.failure(), ScanFailure::WriteFailed);
   EXPECT_FALSE(sfs::exists(data_ / "NOINDEX"));
 }
 
@@ -396,14 +428,18 @@ TEST(Registration, ChecksTheGenreThenTheName) {
   EXPECT_EQ(ForbiddenNameNotice().title, "警告");
 }
 
-TEST(Registration, AFolderThatExistsIsReported) {
+TEST(Registration, ANameThatAFolderOrADiskHasIsTaken) {
   TempDir tmp;
   CatalogStore store(tmp.str());
-  EXPECT_EQ(CreateDiskFolder(store, "X"), FolderResult::Created);
-  EXPECT_EQ(CreateDiskFolder(store, "X"), FolderResult::Exists);
+  WriteBytes(tmp.path() / "filebase.dat", IndexEntryBytes("LISTED", 0, 0, 0, 0, "FD", "2024/01/02"));
+  sfs::create_directory(tmp.path() / "X");
+  EXPECT_EQ(CheckDiskFolderFree(store, "NEW"), FolderResult::Free);
+  EXPECT_EQ(CheckDiskFolderFree(store, "X"), FolderResult::Exists);
+  EXPECT_EQ(CheckDiskFolderFree(store, "LISTED"), FolderResult::Exists);  // its folder may be missing
+  EXPECT_FALSE(sfs::exists(tmp.path() / "NEW"));
   EXPECT_EQ(DuplicateNameNotice().text, "同じタイトル名は使えません");
   std::string error;
-  EXPECT_EQ(CreateDiskFolder(store, "", &error), FolderResult::Failed);
+  EXPECT_EQ(CheckDiskFolderFree(store, "", &error), FolderResult::Failed);
   EXPECT_FALSE(error.empty());
 }
 

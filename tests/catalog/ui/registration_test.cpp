@@ -119,7 +119,14 @@ class ScanWindow : public Registration {
     Shared().NewDiskGenre = "FD";
     Shared().NewDiskDrive = drive;
     ASSERT_EQ(chdir(data_.c_str()), 0);
-    sfs::create_directories(data_ / name);
+  }
+  // Nothing but the index (and the writers' lock) in the data directory.
+  void ExpectNothingLeft() {
+    for (const auto& e : sfs::directory_iterator(data_)) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "filebase.dat" || n == "catalog;lock" || n == "kankyo.dat" || n == "kankyo5.dat") << n;
+    }
+    EXPECT_EQ(Index(), "");
   }
 };
 
@@ -132,8 +139,7 @@ TEST_F(ScanWindow, CancelRemovesTheFolderAndAddsNothing) {
   w.Command1->click();
   EXPECT_FALSE(w.Timer1->isActive());
   EXPECT_EQ(w.scan()->state(), catalog::DiskScan::State::Cancelled);
-  EXPECT_FALSE(sfs::exists(data_ / "STOP"));
-  EXPECT_EQ(Index(), "");
+  ExpectNothingLeft();
 }
 
 TEST_F(ScanWindow, ADriveThatIsNotThereIsReported) {
@@ -145,7 +151,7 @@ TEST_F(ScanWindow, ADriveThatIsNotThereIsReported) {
   EXPECT_EQ(boxes_.shown()[0].text, "ディスクがセットされてません");
   EXPECT_EQ(boxes_.shown()[0].title, "エラー");
   EXPECT_EQ(boxes_.shown()[0].icon, ui::MsgIcon::Exclamation);
-  EXPECT_FALSE(sfs::exists(data_ / "NODISK"));
+  ExpectNothingLeft();
 }
 
 TEST_F(ScanWindow, TicksShowTheDirectoriesFound) {

@@ -1,0 +1,666 @@
+#include "catalog/catalog_changes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "catalog/store_ops.h"
+#include "catalog/temp_folder.h"
+
+namespace vu::catalog {
+namespace {
+
+enum class Outcome { Finished, Undone };
+
+Status Err(std::string_view where, const char* what, int e) {
+  StoreError kind = e == ENOENT ? StoreError::NotFound
+                    : e == EEXIST ? StoreError::Exists
+                    : (e == EROFS || e == EACCES) ? StoreError::ReadOnly
+                                                  : StoreError::Io;
+  return Status::Fail(kind, std::string(where) + ": " + what + " (" + std::strerror(e) + ")");
+}
+
+bool IsFolder(const CatalogStore& store, std::string_view name) {
+  struct stat st;
+  return ::lstat(store.PathOf(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The index's entries; a missing index counts as an empty one.
+Status ReadEntries(const CatalogStore& store, std::vector<DiskEntry>& out) {
+  Status s = store.ReadDiskEntries(out);
+  if (s.kind == StoreError::NotFound) {
+    out.clear();
+    return Status::Ok();
+  }
+  return s;
+}
+
+bool HasEntry(const std::vector<DiskEntry>& entries, std::string_view name) {
+  return std::any_of(entries.begin(), entries.end(), [&](const DiskEntry& e) { return e.Name == name; });
+}
+
+Status EntryOf(const Journal& j, DiskEntry& out) {
+  std::vector<IndexEntry> parsed;
+  if (Status s = ParseIndex(j.entry, parsed); !s || parsed.size() != 1) {
+    return Status::Fail(StoreError::Damaged, std::string(kJournalFile) + ": entry が索引の 1 件になっていません");
+  }
+  out = parsed[0].entry;
+  return Status::Ok();
+}
+
+Status RenameFolder(const CatalogStore& store, std::string_view from, std::string_view to, bool& taken) {
+  taken = false;
+  int e = ops::RenameNoReplace(store.PathOf(from), store.PathOf(to));
+  if (e == EEXIST || e == ENOTEMPTY) {
+    taken = true;
+    return Status::Ok();
+  }
+  if (e) return Err(from, "フォルダの名前を変えられません", e);
+  if (int d = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", d);
+  return Status::Ok();
+}
+
+Status RemoveIfThere(const CatalogStore& store, std::string_view folder) {
+  if (!IsFolder(store, folder)) return Status::Ok();
+  return store.RemoveDiskFolder(folder);
+}
+
+// --- The steps of each change. Each looks before it acts, so running it
+// again after a crash goes on where the first run stopped.
+
+Status ApplyInstall(const CatalogStore& store, const Journal& j, Outcome& out) {
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  out = Outcome::Finished;
+  if (HasEntry(entries, j.disk)) return Status::Ok();
+  if (IsFolder(store, j.temp)) {
+    bool taken = false;
+    if (Status s = RenameFolder(store, j.temp, j.disk, taken); !s) return s;
+    if (taken) {
+      // The name was taken meanwhile: the new disk does not go in.
+      out = Outcome::Undone;
+      return store.RemoveDiskFolder(j.temp);
+    }
+  } else if (!IsFolder(store, j.disk)) {
+    out = Outcome::Undone;  // nothing of it is left
+    return Status::Ok();
+  }
+  DiskEntry entry;
+  if (Status s = EntryOf(j, entry); !s) return s;
+  return store.AppendDiskEntry(entry);
+}
+
+Status ApplyRename(const CatalogStore& store, const Journal& j, Outcome& out) {
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  const bool has_old = HasEntry(entries, j.disk), has_new = HasEntry(entries, j.new_name);
+  out = Outcome::Undone;
+  if (!has_old) {
+    if (has_new) out = Outcome::Finished;
+    return Status::Ok();
+  }
+  if (has_new) return Status::Ok();
+  const bool old_folder = IsFolder(store, j.disk), new_folder = IsFolder(store, j.new_name);
+  if (old_folder == new_folder) return Status::Ok();  // not begun, or the new name is someone else's
+  if (old_folder) {
+    bool taken = false;
+    if (Status s = RenameFolder(store, j.disk, j.new_name, taken); !s) return s;
+    if (taken) return Status::Ok();
+  }
+  out = Outcome::Finished;
+  return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+    if (e.Name != j.disk) return e;
+    DiskEntry renamed = e;
+    renamed.Name = j.new_name;
+    return renamed;
+  });
+}
+
+Status MoveAside(const CatalogStore& store, const Journal::Pair& p) {
+  if (!IsFolder(store, p.disk)) return Status::Ok();
+  bool taken = false;
+  if (Status s = RenameFolder(store, p.disk, p.temp, taken); !s) return s;
+  if (taken) return Status::Fail(StoreError::Io, p.temp + ": 一時フォルダの名前がすでにあります");
+  return Status::Ok();
+}
+
+// Folders to their temporary names, the entries out of the index, then the
+// temporary folders removed.
+Status ApplyDelete(const CatalogStore& store, const Journal& j, Outcome& out) {
+  out = Outcome::Finished;
+  std::vector<Journal::Pair> pairs;
+  std::vector<std::string> keep;
+  if (j.op == Journal::Op::Delete) {
+    pairs.push_back({j.disk, j.temp});
+  } else {
+    pairs = j.pairs;
+    keep = j.keep;
+  }
+  for (const auto& p : pairs) {
+    if (Status s = MoveAside(store, p); !s) return s;
+  }
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  auto dropped = [&](const DiskEntry& e) {
+    if (j.op == Journal::Op::Delete) return e.Name == j.disk;
+    return std::find(keep.begin(), keep.end(), e.Name) == keep.end();
+  };
+  if (std::any_of(entries.begin(), entries.end(), dropped)) {
+    Status s = store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+      if (dropped(e)) return std::nullopt;
+      return e;
+    });
+    if (!s) return s;
+  }
+  for (const auto& p : pairs) {
+    if (Status s = RemoveIfThere(store, p.temp); !s) return s;
+  }
+  return Status::Ok();
+}
+
+// Size and CRC-32 of a file; false when it cannot be read.
+bool SumOf(const std::string& path, std::uint64_t& size, std::uint32_t& crc) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size = 0;
+  crc = 0;
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    crc = Crc32(std::string_view(buf, static_cast<std::size_t>(r)), crc);
+    size += static_cast<std::uint64_t>(r);
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Matches(const std::string& path, const NewFileSum& f) {
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  return SumOf(path, size, crc) && size == f.size && crc == f.crc;
+}
+
+Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out) {
+  std::vector<std::string> news, targets;
+  bool whole = true;
+  for (const auto& f : j.files) {
+    std::string target;
+    if (Status s = store.DiskFilePath(j.disk, f.name, target); !s) return s;
+    targets.push_back(target);
+    news.push_back(target + kNewFileSuffix);
+    whole = whole && (Matches(news.back(), f) || Matches(target, f));
+  }
+  if (!whole) {
+    // The new files were never all written: the old ones stay.
+    out = Outcome::Undone;
+    for (const auto& n : news) {
+      if (int e = ops::Unlink(n); e && e != ENOENT) return Err(n, "削除できません", e);
+    }
+    return Status::Ok();
+  }
+  out = Outcome::Finished;
+  for (std::size_t i = 0; i < news.size(); ++i) {
+    if (!Present(news[i])) continue;
+    if (int e = ops::Rename(news[i], targets[i])) return Err(j.disk + "/" + j.files[i].name, "置き換えられません", e);
+  }
+  if (int e = ops::SyncDir(store.PathOf(j.disk))) return Err(j.disk, "ディスクに書き出せません", e);
+  DiskEntry entry;
+  if (Status s = EntryOf(j, entry); !s) return s;
+  return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+    if (e.Name != j.disk) return e;
+    return entry;
+  });
+}
+
+Status Apply(const CatalogStore& store, const Journal& j, Outcome& out) {
+  switch (j.op) {
+    case Journal::Op::Install: return ApplyInstall(store, j, out);
+    case Journal::Op::Rename: return ApplyRename(store, j, out);
+    case Journal::Op::Delete:
+    case Journal::Op::DeleteAll: return ApplyDelete(store, j, out);
+    case Journal::Op::Replace: return ApplyReplace(store, j, out);
+  }
+  return Status::Fail(StoreError::Damaged, "?");
+}
+
+// --- The journal file.
+
+Status WriteJournal(const CatalogStore& store, const Journal& j) {
+  const std::string tmp = store.PathOf(kJournalTempFile);
+  if (int e = ops::WriteFile(tmp, EncodeJournal(j))) {
+    (void)ops::Unlink(tmp);
+    return Err(kJournalTempFile, "書き込めません", e);
+  }
+  if (int e = ops::Rename(tmp, store.PathOf(kJournalFile))) return Err(kJournalFile, "置けません", e);
+  if (int e = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", e);
+  return Status::Ok();
+}
+
+Status RemoveJournal(const CatalogStore& store) {
+  if (int e = ops::Unlink(store.PathOf(kJournalFile)); e && e != ENOENT) return Err(kJournalFile, "削除できません", e);
+  if (int e = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", e);
+  return Status::Ok();
+}
+
+// Reads the journal; `present` false when there is none.
+Status ReadJournal(const CatalogStore& store, std::string& bytes, bool& present) {
+  present = false;
+  bytes.clear();
+  int fd = ::open(store.PathOf(kJournalFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return Err(kJournalFile, "開けません", errno);
+  }
+  present = true;
+  char buf[8192];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int e = errno;
+      ::close(fd);
+      return Err(kJournalFile, "読めません", e);
+    }
+    if (r == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(r));
+    if (bytes.size() > (2u << 20)) break;  // far beyond any journal: refused as damaged
+  }
+  ::close(fd);
+  return Status::Ok();
+}
+
+std::vector<std::string> DisksOf(const Journal& j) {
+  std::vector<std::string> d;
+  if (j.op == Journal::Op::DeleteAll) {
+    for (const auto& p : j.pairs) d.push_back(p.disk);
+  } else {
+    d.push_back(j.disk);
+    if (!j.new_name.empty()) d.push_back(j.new_name);
+  }
+  return d;
+}
+
+// The disk a temporary folder was made for: the text after its third ";".
+std::string DiskOfTemp(std::string_view temp) {
+  std::size_t n = 0, at = 0;
+  for (std::size_t i = 0; i < temp.size(); ++i) {
+    if (temp[i] == ';' && ++n == 3) {
+      at = i + 1;
+      break;
+    }
+  }
+  return n == 3 ? std::string(temp.substr(at)) : std::string();
+}
+
+// Temporary folders that no living writer holds are what killed writers
+// left: they go. One the index names (a foreign catalog) is never touched.
+Status SweepTemps(const CatalogStore& store, RecoveryReport& report) {
+  DIR* d = ::opendir(store.data_dir().c_str());
+  if (!d) return Err(store.data_dir(), "フォルダを読めません", errno);
+  std::vector<std::string> temps;
+  while (dirent* e = ::readdir(d)) {
+    if (IsTempFolderName(e->d_name) && IsFolder(store, e->d_name)) temps.push_back(e->d_name);
+  }
+  ::closedir(d);
+  if (temps.empty()) return Status::Ok();
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  for (const auto& t : temps) {
+    if (HasEntry(entries, t)) continue;
+    int fd = -1;
+    if (!TryHoldFolder(store, t, fd)) continue;
+    Status s = store.RemoveDiskFolder(t);
+    ::close(fd);
+    if (!s) return s;
+    std::string disk = DiskOfTemp(t);
+    report.removed_temps.push_back(disk.empty() ? t : disk);
+  }
+  return Status::Ok();
+}
+
+bool NeedsRecovery(const CatalogStore& store) {
+  DIR* d = ::opendir(store.data_dir().c_str());
+  if (!d) return false;
+  bool needed = false;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == kJournalFile || n == kJournalTempFile || IsTempFolderName(n)) needed = true;
+  }
+  ::closedir(d);
+  return needed;
+}
+
+// Takes the lock and finishes what a dead writer left; a journal that
+// cannot be used stops every writer.
+Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
+  if (Status s = lock.Acquire(store); !s) return s;
+  RecoveryReport report;
+  if (Status s = RecoverLocked(store, report); !s) return s;
+  if (report.kind == RecoveryReport::Kind::Refused) {
+    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
+  }
+  return Status::Ok();
+}
+
+// After a step of a change failed, the change is taken back where that is
+// still possible, so the caller is told the truth: it did not happen.
+enum class UndoResult { Undone, AlreadyDone, Failed };
+
+UndoResult RenameBack(const CatalogStore& store, const std::string& from, const std::string& to) {
+  if (!IsFolder(store, from) || IsFolder(store, to)) return UndoResult::Undone;
+  bool taken = false;
+  if (!RenameFolder(store, from, to, taken) || taken) return UndoResult::Failed;
+  return UndoResult::Undone;
+}
+
+UndoResult Undo(const CatalogStore& store, const Journal& j) {
+  std::vector<DiskEntry> entries;
+  if (!ReadEntries(store, entries)) return UndoResult::Failed;
+  switch (j.op) {
+    case Journal::Op::Install:
+      if (HasEntry(entries, j.disk)) return UndoResult::AlreadyDone;
+      return RenameBack(store, j.disk, j.temp);
+    case Journal::Op::Rename:
+      if (!HasEntry(entries, j.disk)) return UndoResult::AlreadyDone;
+      return RenameBack(store, j.new_name, j.disk);
+    case Journal::Op::Delete:
+      if (!HasEntry(entries, j.disk)) return UndoResult::AlreadyDone;
+      return RenameBack(store, j.temp, j.disk);
+    case Journal::Op::DeleteAll: {
+      bool listed = false;
+      for (const auto& p : j.pairs) listed = listed || HasEntry(entries, p.disk);
+      if (!listed) return UndoResult::AlreadyDone;
+      for (const auto& p : j.pairs) {
+        if (RenameBack(store, p.temp, p.disk) == UndoResult::Failed) return UndoResult::Failed;
+      }
+      return UndoResult::Undone;
+    }
+    case Journal::Op::Replace:
+      for (const auto& f : j.files) {
+        std::string target;
+        (void)store.DiskFilePath(j.disk, f.name, target);
+        // A file already replaced cannot be taken back: finish instead.
+        if (!Present(target + kNewFileSuffix) && Matches(target, f)) return UndoResult::AlreadyDone;
+      }
+      for (const auto& f : j.files) {
+        std::string target;
+        (void)store.DiskFilePath(j.disk, f.name, target);
+        if (int e = ops::Unlink(target + kNewFileSuffix); e && e != ENOENT) return UndoResult::Failed;
+      }
+      return UndoResult::Undone;
+  }
+  return UndoResult::Failed;
+}
+
+// A change whose step failed: taken back, or finished when it is past the
+// point of return. Either way the journal goes if it can; if it cannot,
+// the next writer's recovery finishes the change.
+Status AfterFailure(const CatalogStore& store, const Journal& j, Status failed, Outcome& out) {
+  switch (Undo(store, j)) {
+    case UndoResult::Undone:
+      out = Outcome::Undone;
+      (void)RemoveJournal(store);
+      return failed;
+    case UndoResult::AlreadyDone: {
+      RecoveryReport r;
+      if (RecoverLocked(store, r) && r.kind == RecoveryReport::Kind::Finished) {
+        out = Outcome::Finished;
+        return Status::Ok();
+      }
+      return failed;
+    }
+    case UndoResult::Failed:
+      break;
+  }
+  return failed;
+}
+
+// The journal, the steps, the journal gone. Once the steps are done the
+// change has happened, even if the journal cannot be removed: running it
+// again changes nothing.
+Status RunChange(const CatalogStore& store, const Journal& j, Outcome& out) {
+  if (Status s = WriteJournal(store, j); !s) {
+    (void)RemoveJournal(store);
+    return s;
+  }
+  if (Status s = Apply(store, j, out); !s) return AfterFailure(store, j, s, out);
+  (void)RemoveJournal(store);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
+  report = RecoveryReport{};
+  const std::string stale = store.PathOf(kJournalTempFile);
+  if (Present(stale)) {
+    // Never renamed into place: its change had not begun.
+    if (int e = ops::Unlink(stale); e && e != ENOENT) return Err(kJournalTempFile, "削除できません", e);
+  }
+  std::string bytes;
+  bool present = false;
+  if (Status s = ReadJournal(store, bytes, present); !s) return s;
+  if (present) {
+    Journal j;
+    if (Status s = DecodeJournal(bytes, j); !s) {
+      report.kind = RecoveryReport::Kind::Refused;
+      report.error = s.error;
+      return Status::Ok();
+    }
+    report.op = j.op;
+    report.disks = DisksOf(j);
+    Outcome out = Outcome::Finished;
+    if (Status s = Apply(store, j, out); !s) return s;
+    if (Status s = RemoveJournal(store); !s) return s;
+    report.kind = out == Outcome::Finished ? RecoveryReport::Kind::Finished : RecoveryReport::Kind::Undone;
+  }
+  return SweepTemps(store, report);
+}
+
+Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report) {
+  report = RecoveryReport{};
+  if (!NeedsRecovery(store)) return Status::Ok();
+  CatalogLock lock;
+  if (Status s = lock.Acquire(store); !s) return s;
+  return RecoverLocked(store, report);
+}
+
+std::string RecoveryMessage(const RecoveryReport& r) {
+  using Kind = RecoveryReport::Kind;
+  if (r.kind == Kind::Refused) {
+    return "変更記録 " + std::string(kJournalFile) + " が壊れているので使えません。\r" + r.error +
+           "\rzumora repair で脇へ移すまで、カタログは変更できません。";
+  }
+  std::string text;
+  if (r.kind == Kind::Finished || r.kind == Kind::Undone) {
+    std::string what;
+    auto quoted = [](const std::string& n) { return "「" + n + "」"; };
+    switch (r.op) {
+      case Journal::Op::Install: what = quoted(r.disks[0]) + "の登録"; break;
+      case Journal::Op::Rename: what = quoted(r.disks[0]) + "から" + quoted(r.disks[1]) + "へのディスク名変更"; break;
+      case Journal::Op::Delete: what = quoted(r.disks[0]) + "の削除"; break;
+      case Journal::Op::DeleteAll: what = "全部削除"; break;
+      case Journal::Op::Replace: what = quoted(r.disks[0]) + "のファイル情報の変更"; break;
+    }
+    text = "途中で止まった" + what + "を" + (r.kind == Kind::Finished ? "最後まで行いました。" : "取り消しました。");
+  }
+  for (const auto& t : r.removed_temps) {
+    if (!text.empty()) text += "\r";
+    text += "中断された「" + t + "」の登録の途中のデータを削除しました。";
+  }
+  return text;
+}
+
+bool RecoveryPending(const CatalogStore& store) {
+  if (!Present(store.PathOf(kJournalFile))) return false;
+  CatalogLock shared;
+  (void)shared.AcquireShared(store);  // a writer at work finishes and takes its journal away
+  return Present(store.PathOf(kJournalFile));
+}
+
+Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskEntry& entry) {
+  if (Status s = CheckDiskName(entry.Name); !s) return s;
+  if (!IsTempFolderName(temp) || !IsFolder(store, temp)) {
+    return Status::Fail(StoreError::NotFound, std::string(temp) + ": 一時フォルダがありません");
+  }
+  CatalogLock lock;
+  if (Status s = BeginChange(store, lock); !s) return s;
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  if (HasEntry(entries, entry.Name) || Present(store.PathOf(entry.Name))) {
+    return Status::Fail(StoreError::Exists, entry.Name + ": 同じ名前のディスクがあります");
+  }
+  Journal j;
+  j.op = Journal::Op::Install;
+  j.disk = entry.Name;
+  j.temp = std::string(temp);
+  if (Status s = FormatDiskEntry(entry, j.entry); !s) return s;
+  Outcome out = Outcome::Finished;
+  if (Status s = RunChange(store, j, out); !s) return s;
+  if (out == Outcome::Undone) return Status::Fail(StoreError::Exists, entry.Name + ": 同じ名前のディスクがあります");
+  return Status::Ok();
+}
+
+Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
+  CatalogLock lock;
+  if (Status s = BeginChange(store, lock); !s) return s;
+  std::vector<DiskEntry> entries;
+  if (Status s = store.ReadDiskEntries(entries); !s) return s;
+  if (!HasEntry(entries, entry.Name)) {
+    return Status::Fail(StoreError::NotFound, entry.Name + ": 索引にありません");
+  }
+  if (!IsFolder(store, entry.Name)) return Status::Fail(StoreError::NotFound, entry.Name + ": フォルダがありません");
+  Journal j;
+  j.op = Journal::Op::Replace;
+  j.disk = entry.Name;
+  if (Status s = FormatDiskEntry(entry, j.entry); !s) return s;
+  for (const auto& [name, bytes] : files) {
+    if (name != kFileRecordsFile && name != kDirRecordsFile) {
+      return Status::Fail(StoreError::BadName, name + ": ディスクのフォルダのファイルではありません");
+    }
+    j.files.push_back({name, bytes.size(), Crc32(bytes)});
+  }
+  if (Status s = WriteJournal(store, j); !s) {
+    (void)RemoveJournal(store);
+    return s;
+  }
+  // The new versions go beside the old ones after the journal names them,
+  // so a crash while they are written is undone by their sums.
+  Outcome out = Outcome::Finished;
+  for (const auto& [name, bytes] : files) {
+    std::string path;
+    (void)store.DiskFilePath(entry.Name, name, path);
+    if (int e = ops::WriteFile(path + kNewFileSuffix, bytes)) {
+      return AfterFailure(store, j, Err(entry.Name + "/" + name, "書き込めません", e), out);
+    }
+  }
+  if (Status s = Apply(store, j, out); !s) return AfterFailure(store, j, s, out);
+  (void)RemoveJournal(store);
+  return Status::Ok();
+}
+
+Status RenameDiskFolder(const CatalogStore& store, std::string_view from, std::string_view to) {
+  if (Status s = CheckDiskName(from); !s) return s;
+  if (Status s = CheckDiskName(to); !s) return s;
+  CatalogLock lock;
+  if (Status s = BeginChange(store, lock); !s) return s;
+  std::vector<DiskEntry> entries;
+  if (Status s = store.ReadDiskEntries(entries); !s) return s;
+  if (!HasEntry(entries, from)) return Status::Fail(StoreError::NotFound, std::string(from) + ": 目録にありません");
+  if (HasEntry(entries, to) || Present(store.PathOf(to))) {
+    return Status::Fail(StoreError::Exists, std::string(to) + ": 同じ名前のディスクがあります");
+  }
+  if (!IsFolder(store, from)) return Status::Fail(StoreError::NotFound, std::string(from) + ": フォルダがありません");
+  Journal j;
+  j.op = Journal::Op::Rename;
+  j.disk = std::string(from);
+  j.new_name = std::string(to);
+  Outcome out = Outcome::Finished;
+  if (Status s = RunChange(store, j, out); !s) return s;
+  if (out == Outcome::Undone) return Status::Fail(StoreError::Exists, std::string(to) + ": 同じ名前のフォルダがあります");
+  return Status::Ok();
+}
+
+namespace {
+
+// A disk folder that holds a folder was not made by the catalog: it stays.
+bool HoldsFolder(const CatalogStore& store, std::string_view disk) {
+  DIR* d = ::opendir(store.PathOf(disk).c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    found = found || IsFolder(store, std::string(disk) + "/" + std::string(n));
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+Status DeleteDiskFolder(const CatalogStore& store, std::string_view name) {
+  CatalogLock lock;
+  if (Status s = BeginChange(store, lock); !s) return s;
+  const bool folder = CheckDiskName(name) && IsFolder(store, name);
+  if (folder && HoldsFolder(store, name)) {
+    return Status::Fail(StoreError::Io, std::string(name) + ": フォルダの中にフォルダがあるので削除しません");
+  }
+  if (!folder) {
+    // Only the entry: its name may be no folder at all (a damaged index).
+    return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+      if (e.Name == name) return std::nullopt;
+      return e;
+    });
+  }
+  Journal j;
+  j.op = Journal::Op::Delete;
+  j.disk = std::string(name);
+  j.temp = TempFolderName(store, "old", name);
+  Outcome out = Outcome::Finished;
+  return RunChange(store, j, out);
+}
+
+Status DeleteEveryDisk(const CatalogStore& store, std::vector<std::string>& kept) {
+  kept.clear();
+  CatalogLock lock;
+  if (Status s = BeginChange(store, lock); !s) return s;
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  Journal j;
+  j.op = Journal::Op::DeleteAll;
+  for (const auto& e : entries) {
+    if (!CheckDiskName(e.Name) || !IsFolder(store, e.Name)) continue;
+    if (std::any_of(j.pairs.begin(), j.pairs.end(), [&](const Journal::Pair& p) { return p.disk == e.Name; }) ||
+        std::find(j.keep.begin(), j.keep.end(), e.Name) != j.keep.end()) {
+      continue;  // a name listed twice in a damaged index
+    }
+    if (HoldsFolder(store, e.Name)) {
+      j.keep.push_back(e.Name);
+    } else {
+      j.pairs.push_back({e.Name, TempFolderName(store, "old", e.Name)});
+    }
+  }
+  kept = j.keep;
+  Outcome out = Outcome::Finished;
+  return RunChange(store, j, out);
+}
+
+}  // namespace vu::catalog

@@ -1,0 +1,86 @@
+// Changes of the catalog that touch more than one file, each made whole or
+// not at all, whatever step a crash or a power cut stops it at.
+//
+// Design. A change takes the catalog lock (catalog_lock.h), finishes any
+// change a dead writer left, checks what it needs, writes the journal
+// (journal.h: what it is about to do, flushed, under a temporary name and
+// renamed into place), does its steps, each flushed with its folder before
+// the next one depends on it, and removes the journal. Every step can be
+// repeated, and each looks at what is already done before it acts, so
+// recovery is the same code run again: it finishes the change where that is
+// possible and undoes it where it is not (a name taken meanwhile, new files
+// that were never written whole). Afterwards the index and the folders agree
+// as if the change had happened whole or not at all.
+//
+// The journal is one extra file that nothing else reads; filebase.dat,
+// file.dat and dir.dat keep their layout.
+#pragma once
+
+#include "catalog/catalog_lock.h"
+#include "catalog/catalog_store.h"
+#include "catalog/journal.h"
+#include "catalog/records.h"
+#include "catalog/status.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vu::catalog {
+
+struct RecoveryReport {
+  enum class Kind {
+    Nothing,   // no journal was waiting
+    Finished,  // a change cut short was completed
+    Undone,    // a change cut short was taken back
+    Refused,   // the journal cannot be used; nothing was changed
+  };
+  Kind kind = Kind::Nothing;
+  Journal::Op op = Journal::Op::Install;
+  std::vector<std::string> disks;          // the disks the change was about
+  std::vector<std::string> removed_temps;  // temporary folders of killed writers, removed
+  std::string error;                       // Refused: why
+
+  bool changed() const { return kind == Kind::Finished || kind == Kind::Undone || !removed_temps.empty(); }
+};
+
+// Takes the lock and recovers. Does nothing, and takes no lock, when there
+// is no journal and no temporary folder, so a read-only catalog opens
+// without an error.
+Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report);
+// The same for a caller that holds the lock.
+Status RecoverLocked(const CatalogStore& store, RecoveryReport& report);
+
+// The message the windows show after a recovery that changed something, or
+// that refused the journal; empty when there is nothing to say.
+std::string RecoveryMessage(const RecoveryReport& report);
+
+// True when a journal waits for recovery. A writer that holds the lock is
+// waited for briefly, since its journal goes when it finishes. Writes
+// nothing.
+bool RecoveryPending(const CatalogStore& store);
+
+// A complete temporary folder (temp_folder.h) becomes disk `entry.Name`,
+// with its entry appended to the index. Exists when a disk or a folder has
+// that name; the temporary folder is then left to the caller.
+Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskEntry& entry);
+
+// Some files of one disk folder ("file.dat", "dir.dat") and the disk's
+// index entry, replaced together. `entry.Name` is the disk.
+Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
+                        const std::vector<std::pair<std::string, std::string>>& files);
+
+// Folder and entry of disk `from` get the name `to`. Exists when a disk or
+// a folder is called `to`; NotFound without the entry or its folder.
+Status RenameDiskFolder(const CatalogStore& store, std::string_view from, std::string_view to);
+
+// The entry and the folder of one disk go. A folder that holds a folder is
+// refused (Io) and nothing changes.
+Status DeleteDiskFolder(const CatalogStore& store, std::string_view name);
+
+// Every disk goes. A disk whose folder holds a folder keeps its entry and
+// its folder, and is named in `kept`.
+Status DeleteEveryDisk(const CatalogStore& store, std::vector<std::string>& kept);
+
+}  // namespace vu::catalog

@@ -1,0 +1,120 @@
+#include "catalog/store_ops.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vu::catalog::ops {
+namespace {
+
+FaultPlan g_plan;
+long g_done = 0;
+bool g_fired = false;
+
+// Called before each operation: 0 to go on, or the error to return.
+int Enter() {
+  if (g_plan.after >= 0 && g_plan.mode == FaultPlan::Mode::Fail && g_done >= g_plan.after) {
+    g_fired = true;
+    return g_plan.err;
+  }
+  return 0;
+}
+
+// Called after each operation that happened.
+int Leave(int result) {
+  ++g_done;
+  if (g_plan.after > 0 && g_plan.mode == FaultPlan::Mode::Exit && g_done == g_plan.after) _exit(kFaultExitCode);
+  return result;
+}
+
+int Errno(int r) { return r == 0 ? 0 : errno; }
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int MakeDir(const std::string& path) {
+  if (int e = Enter()) return e;
+  return Leave(Errno(::mkdir(path.c_str(), 0777)));
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  if (int e = Enter()) return e;
+  return Leave(Errno(::rename(from.c_str(), to.c_str())));
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int e = Enter()) return e;
+  int r = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  if (r == EINVAL || r == ENOSYS) {
+    // No atomic no-replace rename here; the catalog lock keeps our own
+    // writers out between the check and the rename.
+    struct stat st;
+    r = ::lstat(to.c_str(), &st) == 0 ? EEXIST : Errno(::rename(from.c_str(), to.c_str()));
+  }
+  return Leave(r);
+}
+
+int Unlink(const std::string& path) {
+  if (int e = Enter()) return e;
+  return Leave(Errno(::unlink(path.c_str())));
+}
+
+int RemoveDir(const std::string& path) {
+  if (int e = Enter()) return e;
+  return Leave(Errno(::rmdir(path.c_str())));
+}
+
+int WriteFile(const std::string& path, std::string_view bytes, bool append) {
+  if (int e = Enter()) return e;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return Leave(errno);
+  struct stat st {};
+  const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  int r = WriteAll(fd, bytes);
+  if (r == 0 && ::fsync(fd) != 0) r = errno;
+  if (r != 0 && old_size >= 0) (void)::ftruncate(fd, old_size);
+  if (::close(fd) != 0 && r == 0) r = errno;
+  return Leave(r);
+}
+
+int SyncFile(int fd) {
+  if (int e = Enter()) return e;
+  return Leave(Errno(::fsync(fd)));
+}
+
+int SyncDir(const std::string& dir) {
+  if (int e = Enter()) return e;
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Leave(errno);
+  int r = Errno(::fsync(fd));
+  ::close(fd);
+  return Leave(r);
+}
+
+void SetFaultPlan(const FaultPlan& plan) {
+  g_plan = plan;
+  g_done = 0;
+  g_fired = false;
+}
+
+void ClearFaultPlan() { SetFaultPlan(FaultPlan{}); }
+
+long OperationsDone() { return g_done; }
+
+bool FaultFired() { return g_fired; }
+
+}  // namespace vu::catalog::ops
