@@ -340,7 +340,7 @@ bool NeedsRecovery(const CatalogStore& store) {
   bool needed = false;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
-    if (n == kJournalFile || n == kJournalTempFile || IsTempFolderName(n)) needed = true;
+    if (n == kJournalFile || n == kJournalTempFile || n == kIndexTempFile || IsTempFolderName(n)) needed = true;
   }
   ::closedir(d);
   return needed;
@@ -448,10 +448,12 @@ Status RunChange(const CatalogStore& store, const Journal& j, Outcome& out) {
 
 Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
   report = RecoveryReport{};
-  const std::string stale = store.PathOf(kJournalTempFile);
-  if (Present(stale)) {
-    // Never renamed into place: its change had not begun.
-    if (int e = ops::Unlink(stale); e && e != ENOENT) return Err(kJournalTempFile, "削除できません", e);
+  // A journal never renamed into place: its change had not begun. An index
+  // rewrite cut short: the index is whole, its temporary file is not.
+  for (const char* stale : {kJournalTempFile, kIndexTempFile}) {
+    const std::string path = store.PathOf(stale);
+    if (!Present(path)) continue;
+    if (int e = ops::Unlink(path); e && e != ENOENT) return Err(stale, "削除できません", e);
   }
   std::string bytes;
   bool present = false;
@@ -512,6 +514,36 @@ bool RecoveryPending(const CatalogStore& store) {
   CatalogLock shared;
   (void)shared.AcquireShared(store);  // a writer at work finishes and takes its journal away
   return Present(store.PathOf(kJournalFile));
+}
+
+Status RepairCatalog(const CatalogStore& store, bool drop_missing, RepairReport& report) {
+  report = RepairReport{};
+  CatalogLock lock;
+  if (Status s = lock.Acquire(store); !s) return s;
+  std::string bytes;
+  bool present = false;
+  if (Status s = ReadJournal(store, bytes, present); !s) return s;
+  Journal j;
+  if (present && !DecodeJournal(bytes, j)) {
+    if (int e = ops::Rename(store.PathOf(kJournalFile), store.PathOf(kJournalDamagedFile))) {
+      return Err(kJournalFile, "脇へ移せません", e);
+    }
+    if (int e = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", e);
+    report.moved_aside = true;
+  }
+  if (Status s = RecoverLocked(store, report.recovery); !s) return s;
+  if (!drop_missing) return Status::Ok();
+  std::vector<DiskEntry> entries;
+  if (Status s = store.ReadDiskEntries(entries); !s) return s;
+  auto missing = [&](const DiskEntry& e) { return !CheckDiskName(e.Name) || !IsFolder(store, e.Name); };
+  for (const auto& e : entries) {
+    if (missing(e)) report.dropped.push_back(e.Name);
+  }
+  if (report.dropped.empty()) return Status::Ok();
+  return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+    if (missing(e)) return std::nullopt;
+    return e;
+  });
 }
 
 Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskEntry& entry) {

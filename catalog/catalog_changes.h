@@ -61,6 +61,17 @@ std::string RecoveryMessage(const RecoveryReport& report);
 // nothing.
 bool RecoveryPending(const CatalogStore& store);
 
+// What `zumora repair` does: a journal that cannot be used is moved aside
+// as kJournalDamagedFile, then the recovery runs; with `drop_missing`, index
+// entries whose folder is gone are dropped. A folder that holds records and
+// has no entry is never removed.
+struct RepairReport {
+  bool moved_aside = false;
+  RecoveryReport recovery;
+  std::vector<std::string> dropped;
+};
+Status RepairCatalog(const CatalogStore& store, bool drop_missing, RepairReport& report);
+
 // A complete temporary folder (temp_folder.h) becomes disk `entry.Name`,
 // with its entry appended to the index. Exists when a disk or a folder has
 // that name; the temporary folder is then left to the caller.

@@ -1,0 +1,356 @@
+// Every change of several steps, cut short after each single step: by a
+// failing operation, and by the process ending (a forked child that exits
+// right after operation N). After the recovery the catalog must equal the
+// state before the change or the state after it, and a second recovery
+// must change nothing. Also: a real SIGKILL at random moments of a rename
+// loop, refused journals, concurrent writers and a read-only catalog.
+#include "catalog/catalog_changes.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "catalog/disk_edit.h"
+#include "catalog/disk_scan.h"
+#include "catalog/store_ops.h"
+#include "tests/catalog/catalog_fixture.h"
+
+namespace vu::catalog {
+namespace {
+
+namespace sfs = std::filesystem;
+using namespace fixture;
+using State = std::map<std::string, std::string>;
+
+// A change as a person makes it; true when it reported success.
+struct Change {
+  const char* name;
+  std::function<bool(const CatalogStore&, const sfs::path& disk)> run;
+};
+
+bool Register(const CatalogStore& store, const sfs::path& disk) {
+  DiskScan scan(store, {"NEW", "FD", "a:", disk.string()}, {}, [] {
+    return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1457664, 1000});
+  });
+  scan.set_today("2024/01/02");
+  while (scan.Step()) {
+  }
+  return scan.state() == DiskScan::State::Done;
+}
+
+DiskEntry EmptyDiskWithOneFile() {
+  return {"EMPTY", 0, 1, 0, 0, "CD", "1998/01/01"};
+}
+
+const Change kChanges[] = {
+    {"register", Register},
+    {"rename", [](const CatalogStore& s, const sfs::path&) { return RenameDisk(s, kDiskNameUtf8, "RENAMED").changed(); }},
+    {"delete", [](const CatalogStore& s, const sfs::path&) { return DeleteDisk(s, kDiskNameUtf8).changed(); }},
+    {"delete all", [](const CatalogStore& s, const sfs::path&) { return DeleteAllDisks(s).changed(); }},
+    {"replace files",
+     [](const CatalogStore& s, const sfs::path&) {
+       return bool(ReplaceDiskFiles(s, EmptyDiskWithOneFile(),
+                                    {{"file.dat", FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)},
+                                     {"dir.dat", DirRecordBytes("q:", 2, 1, 0)}}));
+     }},
+};
+
+class CrashAtEveryStep : public ::testing::TestWithParam<Change> {
+ protected:
+  void SetUp() override {
+    data_ = tmp_.path() / "data";
+    disk_ = tmp_.path() / "disk";
+    WriteBytes(disk_ / "A" / "a.txt", "a");
+    WriteBytes(disk_ / "b.txt", "bb");
+    Reset();
+    before_ = Snapshot(data_);
+    EXPECT_TRUE(GetParam().run(store_, disk_));
+    after_ = Snapshot(data_);
+    EXPECT_NE(before_, after_);
+  }
+
+  void Reset() {
+    sfs::remove_all(data_);
+    WriteSampleDisk(data_);
+    WriteBytes(data_ / "kankyo.dat", "");
+    WriteBytes(data_ / "kankyo5.dat", "");
+  }
+
+  // A state without the named files and without temporary folders.
+  static State Without(State s, std::initializer_list<const char*> files) {
+    for (const char* f : files) s.erase(f);
+    std::erase_if(s, [](const auto& kv) { return kv.first[0] == ';'; });
+    return s;
+  }
+
+  // After a cut: recover, then the catalog is whole, and stays as it is.
+  void ExpectWholeAfterRecovery(RecoveryReport& report) {
+    ASSERT_TRUE(RecoverCatalog(store_, report));
+    const State now = Snapshot(data_);
+    EXPECT_TRUE(now == before_ || now == after_);
+    RecoveryReport again;
+    ASSERT_TRUE(RecoverCatalog(store_, again));
+    EXPECT_EQ(again.kind, RecoveryReport::Kind::Nothing);
+    EXPECT_TRUE(again.removed_temps.empty());
+    EXPECT_EQ(Snapshot(data_), now);
+  }
+
+  TempDir tmp_;
+  sfs::path data_, disk_;
+  CatalogStore store_{(tmp_.path() / "data").string()};
+  State before_, after_;
+};
+
+TEST_P(CrashAtEveryStep, TheProcessEndsAfterEachOperation) {
+  bool saw_before = false, saw_after = false;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    Reset();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
+      bool ok = GetParam().run(store_, disk_);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != ops::kFaultExitCode) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);  // the change ran to its end
+      EXPECT_EQ(Snapshot(data_), after_);
+      break;
+    }
+    RecoveryReport report;
+    ExpectWholeAfterRecovery(report);
+    const State now = Snapshot(data_);
+    saw_before = saw_before || now == before_;
+    saw_after = saw_after || now == after_;
+    ASSERT_LT(n, 200);
+  }
+  // Cut early, the change is gone; cut late, it is finished.
+  EXPECT_TRUE(saw_before);
+  EXPECT_TRUE(saw_after);
+}
+
+TEST_P(CrashAtEveryStep, EachOperationFailsFromSomeStepOn) {
+  for (long n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    Reset();
+    ops::SetFaultPlan({n, ops::FaultPlan::Mode::Fail});
+    const bool ok = GetParam().run(store_, disk_);
+    const bool fired = ops::FaultFired();
+    ops::ClearFaultPlan();
+    if (!fired) {
+      EXPECT_TRUE(ok);
+      break;
+    }
+    State left = Snapshot(data_);
+    // A change that says it happened has happened (a journal the failing
+    // disk would not let go is harmless: running it again changes nothing).
+    // One that says it failed left the catalog as it was, but for what the
+    // next recovery removes, unless its journal is still there to finish it.
+    if (ok) EXPECT_EQ(Without(left, {kJournalFile}), after_);
+    if (!ok && !left.count(kJournalFile)) EXPECT_EQ(Without(left, {kJournalTempFile, kIndexTempFile}), before_);
+    RecoveryReport report;
+    ExpectWholeAfterRecovery(report);
+    if (!ok && Snapshot(data_) == after_) EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+    ASSERT_LT(n, 200);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CrashAtEveryStep, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n) {
+                             if (c == ' ') c = '_';
+                           }
+                           return n;
+                         });
+
+class Journals : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteSampleDisk(tmp_.path()); }
+  TempDir tmp_;
+  CatalogStore store_{tmp_.str()};
+};
+
+TEST_F(Journals, ARefusedJournalChangesNothingAndStopsWritersUntilRepair) {
+  const std::string damaged[] = {
+      "catalog-journal 1\nop rename\ndisk EMPTY\nnew X\nsum 00000000\n",              // wrong sum
+      "catalog-journal 7\nop rename\n",                                                 // unknown version
+      EncodeJournal({Journal::Op::Rename, "EMPTY", "X"}).substr(0, 30),                 // cut short
+  };
+  Journal outside;
+  outside.op = Journal::Op::Rename;
+  outside.disk = "EMPTY";
+  outside.new_name = "X";
+  std::string hostile = EncodeJournal(outside);
+  hostile.replace(hostile.find("new X"), 5, "new ..");  // a sum made for the hostile text below
+  hostile = hostile.substr(0, hostile.find("sum "));
+  char sum[24];
+  std::snprintf(sum, sizeof sum, "sum %08x\n", static_cast<unsigned>(Crc32(hostile)));
+  hostile += sum;
+  for (const std::string& bytes : {damaged[0], damaged[1], damaged[2], hostile}) {
+    SCOPED_TRACE(bytes);
+    sfs::remove(tmp_.path() / kJournalDamagedFile);
+    WriteBytes(tmp_.path() / kJournalFile, bytes);
+    const State before = Snapshot(tmp_.path());
+    RecoveryReport report;
+    ASSERT_TRUE(RecoverCatalog(store_, report));
+    EXPECT_EQ(report.kind, RecoveryReport::Kind::Refused);
+    EXPECT_NE(RecoveryMessage(report).find("zumora repair"), std::string::npos);
+    EXPECT_EQ(Snapshot(tmp_.path()), before);
+    EditOutcome r = RenameDisk(store_, "EMPTY", "OTHER");
+    EXPECT_EQ(r.kind, EditOutcome::Kind::Failed);
+    EXPECT_EQ(Snapshot(tmp_.path()), before);
+    EXPECT_TRUE(RecoveryPending(store_));
+
+    RepairReport repair;
+    ASSERT_TRUE(RepairCatalog(store_, /*drop_missing=*/false, repair));
+    EXPECT_TRUE(repair.moved_aside);
+    EXPECT_EQ(ReadBytes(tmp_.path() / kJournalDamagedFile), bytes);
+    EXPECT_FALSE(sfs::exists(tmp_.path() / kJournalFile));
+    EXPECT_TRUE(sfs::is_directory(tmp_.path() / "EMPTY"));
+    EXPECT_FALSE(sfs::exists(tmp_.path() / ".."  / "X"));
+  }
+}
+
+TEST_F(Journals, RecoveryFinishesAnInterruptedRenameAndSaysWhich) {
+  Journal j;
+  j.op = Journal::Op::Rename;
+  j.disk = "EMPTY";
+  j.new_name = "NEWNAME";
+  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(j));
+  sfs::rename(tmp_.path() / "EMPTY", tmp_.path() / "NEWNAME");  // the folder went, the index did not
+  EXPECT_TRUE(RecoveryPending(store_));
+  RecoveryReport report;
+  ASSERT_TRUE(RecoverCatalog(store_, report));
+  EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+  EXPECT_EQ(RecoveryMessage(report), "途中で止まった「EMPTY」から「NEWNAME」へのディスク名変更を最後まで行いました。");
+  DiskEntry e;
+  EXPECT_TRUE(store_.FindDiskEntry("NEWNAME", e));
+  EXPECT_FALSE(RecoveryPending(store_));
+}
+
+TEST_F(Journals, AFolderOfAKilledScanGoesButAFolderWithoutEntryStays) {
+  sfs::create_directory(tmp_.path() / ";new;999-0;LOST");
+  WriteBytes(tmp_.path() / ";new;999-0;LOST" / "file.dat", "x");
+  WriteBytes(tmp_.path() / "OLDLAYOUT" / "file.dat", "x");  // a disk whose entry a person removed
+  WriteBytes(tmp_.path() / kJournalTempFile, "half");        // never renamed into place
+  RecoveryReport report;
+  ASSERT_TRUE(RecoverCatalog(store_, report));
+  EXPECT_EQ(report.kind, RecoveryReport::Kind::Nothing);
+  EXPECT_EQ(report.removed_temps, std::vector<std::string>{"LOST"});
+  EXPECT_EQ(RecoveryMessage(report), "中断された「LOST」の登録の途中のデータを削除しました。");
+  EXPECT_FALSE(sfs::exists(tmp_.path() / ";new;999-0;LOST"));
+  EXPECT_FALSE(sfs::exists(tmp_.path() / kJournalTempFile));
+  EXPECT_TRUE(sfs::exists(tmp_.path() / "OLDLAYOUT" / "file.dat"));
+  // The old-layout folder still takes its name.
+  EXPECT_EQ(CheckDiskFolderFree(store_, "OLDLAYOUT"), FolderResult::Exists);
+}
+
+TEST_F(Journals, AScanRunningElsewhereKeepsItsFolderAndASecondWriterWaitsThenGivesUp) {
+  TempFolder running;
+  ASSERT_TRUE(running.Make(store_, "BUSY"));
+  RecoveryReport report;
+  ASSERT_TRUE(RecoverCatalog(store_, report));
+  EXPECT_TRUE(sfs::is_directory(tmp_.path() / running.name()));  // held: not a leftover
+
+  CatalogLock other;
+  ASSERT_TRUE(other.Acquire(store_));
+  const auto start = std::chrono::steady_clock::now();
+  Status s = RenameDiskFolder(store_, "EMPTY", "LATER");
+  EXPECT_EQ(s.kind, StoreError::Busy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLockWaitMs - 100));
+  other.Release();
+  EXPECT_TRUE(RenameDiskFolder(store_, "EMPTY", "LATER"));
+  running.Remove(store_);
+}
+
+TEST_F(Journals, AReadOnlyCatalogReadsAndRefusesToWrite) {
+  Journal j;
+  j.op = Journal::Op::Rename;
+  j.disk = "EMPTY";
+  j.new_name = "NEWNAME";
+  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(j));
+  const State before = Snapshot(tmp_.path());
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A read-only bind mount in a mount namespace of the child's own.
+    const std::string dir = tmp_.str();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      _exit(77);
+    }
+    std::vector<DiskEntry> entries;
+    if (!store_.ReadDiskEntries(entries) || entries.size() != 2) _exit(1);
+    RecoveryReport report;
+    if (RecoverCatalog(store_, report).kind != StoreError::ReadOnly) _exit(2);
+    if (RenameDiskFolder(store_, "EMPTY", "X").kind != StoreError::ReadOnly) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Snapshot(tmp_.path()), before);
+}
+
+// A real kill: a child renames one disk back and forth over a catalog of a
+// few thousand disks and is killed with SIGKILL at random moments.
+TEST(KillLoop, RenamesKilledAtRandomMomentsLeaveAWholeCatalog) {
+  TempDir tmp;
+  CatalogStore store(tmp.str());
+  std::string index;
+  constexpr int kDisks = 3000;
+  for (int i = 0; i < kDisks; ++i) {
+    const std::string name = "DISK" + std::to_string(i);
+    index += IndexEntryBytes(name, 0, 0, 0, 0, "FD", "2024/01/02");
+    sfs::create_directory(tmp.path() / name);
+    WriteBytes(tmp.path() / name / "dir.dat", DirRecordBytes("a:", 2, 0, 0));
+    WriteBytes(tmp.path() / name / "file.dat", "");
+  }
+  WriteBytes(tmp.path() / "filebase.dat", index);
+  std::mt19937 random(12345);
+  int cut = 0;
+  for (int round = 0; round < 25; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int k = 0;; ++k) {
+        (void)RenameDisk(store, k % 2 ? "MOVED" : "DISK0", k % 2 ? "DISK0" : "MOVED");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    RecoveryReport report;
+    ASSERT_TRUE(RecoverCatalog(store, report));
+    if (report.kind != RecoveryReport::Kind::Nothing) ++cut;
+    std::vector<DiskEntry> entries;
+    ASSERT_TRUE(store.ReadDiskEntries(entries));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDisks));
+    int folders = 0;
+    for (const auto& e : sfs::directory_iterator(tmp.path())) folders += e.is_directory();
+    EXPECT_EQ(folders, kDisks);
+    for (const auto& e : entries) ASSERT_TRUE(sfs::is_directory(tmp.path() / e.Name)) << e.Name;
+  }
+  EXPECT_GT(cut, 0) << "no kill fell inside a change";
+}
+
+}  // namespace
+}  // namespace vu::catalog
