@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "catalog/catalog_changes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,38 @@ void PrintHelp(std::ostream& out) {
          "結果は標準出力に UTF-8 で、エラーは標準エラーに出ます。\n"
          "終了コード: 0 成功、1 カタログの読み込み失敗や破損、2 使い方の誤り。\n"
          "各コマンドの説明: zumora COMMAND --help\n";
+}
+
+// The message of a recovery on the error stream, one line per line.
+void PrintNotice(std::ostream& err, std::string_view text) {
+  for (;;) {
+    std::size_t cr = text.find('\r');
+    err << "zumora: " << Shown(text.substr(0, cr)) << "\n";
+    if (cr == std::string_view::npos) break;
+    text.remove_prefix(cr + 1);
+  }
+}
+
+int MeetPendingChange(const Command& c, Context& ctx) {
+  switch (c.access()) {
+    case Command::Access::Own:
+      return kExitOk;
+    case Command::Access::Read:
+      if (!catalog::RecoveryPending(ctx.store)) return kExitOk;
+      ctx.err << "zumora: " << c.name() << ": 変更の途中で止まった記録 (" << catalog::kJournalFile
+              << ") があります。書き込むコマンドか zumora repair で直してから読んでください\n";
+      return kExitFailure;
+    case Command::Access::Write:
+      break;
+  }
+  catalog::RecoveryReport report;
+  if (catalog::Status s = catalog::RecoverCatalog(ctx.store, report); !s) {
+    ctx.err << "zumora: " << c.name() << ": " << Shown(s.error) << "\n";
+    return kExitFailure;
+  }
+  const std::string message = catalog::RecoveryMessage(report);
+  if (!message.empty()) PrintNotice(ctx.err, message);
+  return report.kind == catalog::RecoveryReport::Kind::Refused ? kExitFailure : kExitOk;
 }
 
 }  // namespace
@@ -159,6 +192,7 @@ int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     catalog::CatalogStore store(data_dir);
     Context ctx{store, out, err};
+    if (int status = MeetPendingChange(*c, ctx); status != kExitOk) return status;
     return c->Run(rest, ctx);
   }
   err << "zumora: 知らないコマンドです: " << Shown(name) << "\n使い方は zumora --help\n";

@@ -36,6 +36,12 @@ class Command {
   virtual std::string_view args() const = 0;     // "DISK [PATH]", "" for none
   virtual std::string_view summary() const = 0;  // one line for --help
   virtual std::string_view details() const { return {}; }  // more for `COMMAND --help`
+
+  // How a command meets a change that a dead writer left: a reader refuses
+  // to read while one is pending; a writer first finishes or undoes it and
+  // says so; `check` and `repair` see to it themselves.
+  enum class Access { Read, Write, Own };
+  virtual Access access() const { return Access::Read; }
   virtual int Run(const std::vector<std::string>& args, Context& ctx) = 0;
 
  protected:

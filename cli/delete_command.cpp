@@ -11,6 +11,7 @@ class DeleteCommand : public Command {
  public:
   std::string_view name() const override { return "delete"; }
   std::string_view args() const override { return "DISK"; }
+  Access access() const override { return Access::Write; }
   std::string_view summary() const override { return "ディスクを目録から削除する (確認はしません)"; }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {

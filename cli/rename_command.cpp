@@ -11,6 +11,7 @@ class RenameCommand : public Command {
  public:
   std::string_view name() const override { return "rename"; }
   std::string_view args() const override { return "DISK NEW"; }
+  Access access() const override { return Access::Write; }
   std::string_view summary() const override { return "ディスク名を変える (索引とフォルダ)"; }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {

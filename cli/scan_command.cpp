@@ -31,6 +31,7 @@ class ScanCommand : public Command {
  public:
   std::string_view name() const override { return "scan"; }
   std::string_view args() const override { return "--genre GENRE --title TITLE WHERE"; }
+  Access access() const override { return Access::Write; }
   std::string_view summary() const override { return "ディスクを走査して登録する (WHERE はドライブ d: かフォルダ)"; }
   std::string_view details() const override {
     return "TITLE は半角に直してディスク名になります。WHERE がフォルダのときは、そのフォルダを\n"

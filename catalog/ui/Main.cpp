@@ -20,6 +20,7 @@
 
 #include "app/shared_state.h"
 #include "app/window_placement.h"
+#include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_edit.h"
 #include "catalog/disk_list.h"
@@ -179,6 +180,7 @@ void Main::Load() {
     // Stays where it is; the catalog files are then made here.
   }
   (void)Store().EnsureCatalogFiles();
+  RecoverUnfinishedChange();
 
   Placement p = ReadPlacement("Main", kMainDefaults, /*with_state=*/true);
   setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
@@ -189,6 +191,21 @@ void Main::Load() {
   FillGenres(-1);
   Label1->clear();
   LayoutCatalogWindow();
+}
+
+void Main::RecoverUnfinishedChange() {
+  // A refused journal stays until it is repaired: said once per run, not at
+  // every return to this window.
+  static bool refusal_shown = false;
+  catalog::RecoveryReport report;
+  if (!catalog::RecoverCatalog(Store(), report)) return;  // read-only or busy: the catalog is still readable
+  const bool refused = report.kind == catalog::RecoveryReport::Kind::Refused;
+  if (refused && refusal_shown) return;
+  refusal_shown = refusal_shown || refused;
+  const std::string text = catalog::RecoveryMessage(report);
+  if (!text.empty()) {
+    ui::MsgBox(text, ui::MsgButtons::Ok, refused ? ui::MsgIcon::Exclamation : ui::MsgIcon::Information, "注意");
+  }
 }
 
 void Main::FillGenres(int index) {

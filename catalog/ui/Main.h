@@ -21,7 +21,8 @@ class Main : public QMainWindow {
  public:
   explicit Main(QWidget* parent = nullptr);
 
-  // The load event: data directory, catalog files, placement, the lists.
+  // The load event: data directory, catalog files, a change a dead writer
+  // left (finished or undone, and said so), placement, the lists.
   void Load();
 
   // Combo1: "<<すべて>>" and every genre, sorted; selects `index` (kept in
@@ -54,6 +55,7 @@ class Main : public QMainWindow {
   QPushButton* Command2;
 
  protected:
+  void RecoverUnfinishedChange();
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

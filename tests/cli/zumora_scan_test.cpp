@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "catalog/journal.h"
+#include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "tests/app/temp_settings.h"
@@ -131,6 +136,49 @@ TEST_F(ZumoraEdit, DeleteDropsAnEntryWhoseNameIsNoFolder) {
   EXPECT_EQ(Index(), two);
   EXPECT_TRUE(sfs::is_directory(data_));
   EXPECT_TRUE(sfs::exists(disk_ / "README.TXT"));
+}
+
+// A change a killed writer left: readers refuse to read until it is dealt
+// with; the next writer finishes it first and says so on the error stream.
+TEST_F(ZumoraEdit, APendingChangeStopsReadersAndTheNextWriterFinishesIt) {
+  ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "ONE", "d:"}).status, 0);
+  catalog::Journal j;
+  j.op = catalog::Journal::Op::Rename;
+  j.disk = "ONE";
+  j.new_name = "TWO";
+  WriteBytes(data_ / catalog::kJournalFile, catalog::EncodeJournal(j));
+  sfs::rename(data_ / "ONE", data_ / "TWO");
+
+  Result r = Run({"list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zumora repair"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  r = Run({"scan", "--genre", "FD", "--title", "THREE", "d:"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "zumora: 途中で止まった「ONE」から「TWO」へのディスク名変更を最後まで行いました。\n");
+  EXPECT_EQ(Index().rfind("TWO\r\n", 0), 0u);
+  EXPECT_EQ(Run({"list"}).status, 0);
+}
+
+TEST_F(ZumoraEdit, AKilledScanLeavesNothingAfterTheNextCommand) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Ends the process after the records are flushed, before the disk is installed.
+    catalog::ops::SetFaultPlan({3, catalog::ops::FaultPlan::Mode::Exit});
+    std::ostringstream out, err;
+    _exit(RunZumora({"-C", data_.string(), "scan", "--genre", "FD", "--title", "KILLED", "d:"}, out, err));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WEXITSTATUS(status), catalog::ops::kFaultExitCode);
+  Result r = Run({"scan", "--genre", "FD", "--title", "KILLED", "d:"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "zumora: 中断された「KILLED」の登録の途中のデータを削除しました。\n");
+  for (const auto& e : sfs::directory_iterator(data_)) {
+    EXPECT_NE(e.path().filename().string()[0], ';') << e.path();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/twips.h"
 #include "platform/settings/settings_store.h"
+#include "catalog/journal.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
 
@@ -77,6 +78,37 @@ TEST_F(MainWindow, AnEmptyCatalogIsCreatedAndListsNothing) {
   QStringList headers;
   for (int i = 0; i < 5; ++i) headers << m->ListView1->headerItem()->text(i);
   EXPECT_EQ(headers, (QStringList{"タイトル", "全容量", "空き容量", "ファイル数", "日付"}));
+}
+
+TEST_F(MainWindow, AChangeCutShortIsFinishedOnOpeningAndSaidOnce) {
+  WriteCatalog();
+  catalog::Journal j;
+  j.op = catalog::Journal::Op::Rename;
+  j.disk = "FD1";
+  j.new_name = "FD2";
+  WriteBytes(data_ / catalog::kJournalFile, catalog::EncodeJournal(j));
+  sfs::rename(data_ / "FD1", data_ / "FD2");  // killed between the folder and the index
+  WriteBytes(data_ / ";new;1-0;LOST" / "file.dat", "x");  // a scan killed in this window
+  Main* m = Open();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text,
+            "途中で止まった「FD1」から「FD2」へのディスク名変更を最後まで行いました。\r"
+            "中断された「LOST」の登録の途中のデータを削除しました。");
+  EXPECT_EQ(boxes_.shown()[0].title, "注意");
+  EXPECT_GE(m->RowOf("FD2"), 0);
+  EXPECT_FALSE(sfs::exists(data_ / catalog::kJournalFile));
+  EXPECT_FALSE(sfs::exists(data_ / ";new;1-0;LOST"));
+}
+
+TEST_F(MainWindow, ARefusedJournalIsNamedWithTheRepairCommand) {
+  WriteCatalog();
+  WriteBytes(data_ / catalog::kJournalFile, "catalog-journal 1\nop rename\nsum 00000000\n");
+  Main* m = Open();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_NE(boxes_.shown()[0].text.find(catalog::kJournalFile), std::string::npos);
+  EXPECT_NE(boxes_.shown()[0].text.find("zumora repair"), std::string::npos);
+  EXPECT_GE(m->RowOf("FD1"), 0);  // reading goes on
+  EXPECT_TRUE(sfs::exists(data_ / catalog::kJournalFile));
 }
 
 TEST_F(MainWindow, RowsShowSizesFileCountAndDate) {
