@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "catalog/catalog_store.h"
 
@@ -140,8 +141,11 @@ std::string EncodeJournal(const Journal& j) {
   return out + sum;
 }
 
-Status DecodeJournal(std::string_view bytes, Journal& out) {
-  out = Journal{};
+Status DecodeJournal(std::string_view bytes, Journal& result) {
+  // Filled here and handed over only whole, so a refused journal leaves
+  // nothing half decoded behind.
+  result = Journal{};
+  Journal out;
   if (bytes.size() > 1 << 20) return Bad("大きすぎます");
   if (bytes.substr(0, kMagic.size() + 1) != std::string(kMagic) + "\n") {
     if (bytes.substr(0, 16) == "catalog-journal ") return Bad("知らない版です");
@@ -204,6 +208,9 @@ Status DecodeJournal(std::string_view bytes, Journal& out) {
           !Number(w[2], f.size) || w[3].size() != 8 || !Number(w[3], f.crc, 16)) {
         return Bad("file の行が壊れています");
       }
+      for (const auto& seen : out.files) {
+        if (seen.name == f.name) return Bad("file " + f.name + " が 2 回あります");
+      }
       out.files.push_back(std::move(f));
     } else {
       return Bad("知らない行です: " + Escaped(line.substr(0, 40)));
@@ -234,6 +241,7 @@ Status DecodeJournal(std::string_view bytes, Journal& out) {
       break;
   }
   if (!complete) return Bad(std::string(JournalOpName(out.op)) + " に要る行が揃っていません");
+  result = std::move(out);
   return Status::Ok();
 }
 

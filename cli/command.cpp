@@ -48,16 +48,6 @@ void PrintHelp(std::ostream& out) {
          "各コマンドの説明: zumora COMMAND --help\n";
 }
 
-// The message of a recovery on the error stream, one line per line.
-void PrintNotice(std::ostream& err, std::string_view text) {
-  for (;;) {
-    std::size_t cr = text.find('\r');
-    err << "zumora: " << Shown(text.substr(0, cr)) << "\n";
-    if (cr == std::string_view::npos) break;
-    text.remove_prefix(cr + 1);
-  }
-}
-
 int MeetPendingChange(const Command& c, Context& ctx) {
   switch (c.access()) {
     case Command::Access::Own:
@@ -76,7 +66,7 @@ int MeetPendingChange(const Command& c, Context& ctx) {
     return kExitFailure;
   }
   const std::string message = catalog::RecoveryMessage(report);
-  if (!message.empty()) PrintNotice(ctx.err, message);
+  if (!message.empty()) PrintLines(ctx.err, "zumora: ", message);
   return report.kind == catalog::RecoveryReport::Kind::Refused ? kExitFailure : kExitOk;
 }
 
@@ -124,6 +114,25 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
     return false;
   }
   return true;
+}
+
+void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text) {
+  for (;;) {
+    std::size_t end = text.find_first_of("\r\n");
+    os << prefix << Shown(text.substr(0, end)) << "\n";
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+int PrintFindings(std::ostream& out, const std::vector<std::string>& findings) {
+  for (const auto& f : findings) out << Shown(f) << '\n';
+  if (findings.empty()) {
+    out << "問題はありません\n";
+    return kExitOk;
+  }
+  out << findings.size() << " 件の問題があります\n";
+  return kExitFailure;
 }
 
 std::string Shown(std::string_view text) {

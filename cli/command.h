@@ -78,6 +78,14 @@ struct CommandRegistration {
 // sequences or break the columns of the output.
 std::string Shown(std::string_view text);
 
+// Each line of `text` (lines end at CR or LF) on `os` after `prefix`, made
+// safe by Shown.
+void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text);
+
+// The findings of a check, one a line, then their count; kExitOk when there
+// are none.
+int PrintFindings(std::ostream& out, const std::vector<std::string>& findings);
+
 // The whole command line after the program name: [-C DATADIR] COMMAND ARGS.
 int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

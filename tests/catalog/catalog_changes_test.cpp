@@ -159,11 +159,17 @@ TEST_P(CrashAtEveryStep, EachOperationFailsFromSomeStepOn) {
     // disk would not let go is harmless: running it again changes nothing).
     // One that says it failed left the catalog as it was, but for what the
     // next recovery removes, unless its journal is still there to finish it.
-    if (ok) EXPECT_EQ(Without(left, {kJournalFile}), after_);
-    if (!ok && !left.count(kJournalFile)) EXPECT_EQ(Without(left, {kJournalTempFile, kIndexTempFile}), before_);
+    if (ok) {
+      EXPECT_EQ(Without(left, {kJournalFile}), after_);
+    }
+    if (!ok && !left.count(kJournalFile)) {
+      EXPECT_EQ(Without(left, {kJournalTempFile, kIndexTempFile}), before_);
+    }
     RecoveryReport report;
     ExpectWholeAfterRecovery(report);
-    if (!ok && Snapshot(data_) == after_) EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+    if (!ok && Snapshot(data_) == after_) {
+      EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+    }
     ASSERT_LT(n, 200);
   }
 }
@@ -177,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(Changes, CrashAtEveryStep, ::testing::ValuesIn(kChanges
                            return n;
                          });
 
+Journal RenameJournal(const std::string& from, const std::string& to) {
+  Journal j;
+  j.op = Journal::Op::Rename;
+  j.disk = from;
+  j.new_name = to;
+  return j;
+}
+
 class Journals : public ::testing::Test {
  protected:
   void SetUp() override { WriteSampleDisk(tmp_.path()); }
@@ -188,13 +202,9 @@ TEST_F(Journals, ARefusedJournalChangesNothingAndStopsWritersUntilRepair) {
   const std::string damaged[] = {
       "catalog-journal 1\nop rename\ndisk EMPTY\nnew X\nsum 00000000\n",              // wrong sum
       "catalog-journal 7\nop rename\n",                                                 // unknown version
-      EncodeJournal({Journal::Op::Rename, "EMPTY", "X"}).substr(0, 30),                 // cut short
+      EncodeJournal(RenameJournal("EMPTY", "X")).substr(0, 30),  // cut short
   };
-  Journal outside;
-  outside.op = Journal::Op::Rename;
-  outside.disk = "EMPTY";
-  outside.new_name = "X";
-  std::string hostile = EncodeJournal(outside);
+  std::string hostile = EncodeJournal(RenameJournal("EMPTY", "X"));
   hostile.replace(hostile.find("new X"), 5, "new ..");  // a sum made for the hostile text below
   hostile = hostile.substr(0, hostile.find("sum "));
   char sum[24];
@@ -226,11 +236,7 @@ TEST_F(Journals, ARefusedJournalChangesNothingAndStopsWritersUntilRepair) {
 }
 
 TEST_F(Journals, RecoveryFinishesAnInterruptedRenameAndSaysWhich) {
-  Journal j;
-  j.op = Journal::Op::Rename;
-  j.disk = "EMPTY";
-  j.new_name = "NEWNAME";
-  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(j));
+  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(RenameJournal("EMPTY", "NEWNAME")));
   sfs::rename(tmp_.path() / "EMPTY", tmp_.path() / "NEWNAME");  // the folder went, the index did not
   EXPECT_TRUE(RecoveryPending(store_));
   RecoveryReport report;
@@ -278,11 +284,7 @@ TEST_F(Journals, AScanRunningElsewhereKeepsItsFolderAndASecondWriterWaitsThenGiv
 }
 
 TEST_F(Journals, AReadOnlyCatalogReadsAndRefusesToWrite) {
-  Journal j;
-  j.op = Journal::Op::Rename;
-  j.disk = "EMPTY";
-  j.new_name = "NEWNAME";
-  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(j));
+  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(RenameJournal("EMPTY", "NEWNAME")));
   const State before = Snapshot(tmp_.path());
   pid_t pid = fork();
   ASSERT_GE(pid, 0);

@@ -360,8 +360,12 @@ TEST_F(ScanFailures, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
       now = Snapshot(data_);
     }
     EXPECT_TRUE(now == before || now == after);
-    if (state == DiskScan::State::Done) EXPECT_TRUE(now == after);
-    if (state != DiskScan::State::Done && now == after) EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+    if (state == DiskScan::State::Done) {
+      EXPECT_TRUE(now == after);
+    }
+    if (state != DiskScan::State::Done && now == after) {
+      EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+    }
   }
 }
 

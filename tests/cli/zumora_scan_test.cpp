@@ -181,5 +181,35 @@ TEST_F(ZumoraEdit, AKilledScanLeavesNothingAfterTheNextCommand) {
   }
 }
 
+TEST_F(ZumoraEdit, RepairMovesARefusedJournalAsideAndDropsMissingDisksOnlyWhenAsked) {
+  ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "KEEP", "d:"}).status, 0);
+  ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "GONE", "d:"}).status, 0);
+  sfs::remove_all(data_ / "GONE");
+  sfs::rename(data_ / "KEEP", data_ / "STRAY");  // records whose entry names another folder
+  sfs::create_directory(data_ / "KEEP");
+  WriteBytes(data_ / "KEEP" / "file.dat", ReadBytes(data_ / "STRAY" / "file.dat"));
+  WriteBytes(data_ / "KEEP" / "dir.dat", ReadBytes(data_ / "STRAY" / "dir.dat"));
+  WriteBytes(data_ / catalog::kJournalFile, "not a journal");
+
+  EXPECT_EQ(Run({"rename", "KEEP", "OTHER"}).status, 1);  // refused until repaired
+  Result r = Run({"repair"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("catalog;journal.damaged として脇へ移しました"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("GONE"), std::string::npos);   // still listed, named as missing
+  EXPECT_NE(r.out.find("STRAY"), std::string::npos);  // named, never removed
+  EXPECT_EQ(ReadBytes(data_ / catalog::kJournalDamagedFile), "not a journal");
+
+  r = Run({"repair", "--drop-missing"});
+  EXPECT_NE(r.out.find("GONE: フォルダがないので索引から外しました"), std::string::npos) << r.out;
+  EXPECT_EQ(Index().find("GONE"), std::string::npos);
+  EXPECT_TRUE(sfs::exists(data_ / "STRAY" / "file.dat"));
+  EXPECT_EQ(r.status, 1);  // STRAY is still there for a person to decide
+  sfs::remove_all(data_ / "STRAY");
+  r = Run({"repair"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "問題はありません\n");
+  EXPECT_EQ(Run({"rename", "KEEP", "OTHER"}).status, 0);
+}
+
 }  // namespace
 }  // namespace vu::cli
