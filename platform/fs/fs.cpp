@@ -6,10 +6,12 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -419,7 +421,108 @@ FsError FromErrno(int err) {
   }
 }
 
-FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+namespace {
+
+// Where the entries of one directory keep their hidden and system bits.
+enum class AttrStore {
+  Fat,        // the FAT attribute ioctl, one open per entry
+  DosAttrib,  // user.DOSATTRIB, asked per entry
+  Stacked,    // user.DOSATTRIB, where each entry may lie on a different file system
+  None,       // a file system that holds neither
+};
+
+AttrStore StoreOf(int dfd) {
+  struct statfs sf;
+  if (fstatfs(dfd, &sf) != 0) return AttrStore::Stacked;  // unknown: ask every entry
+  switch (sf.f_type) {
+    case MSDOS_SUPER_MAGIC:
+      return AttrStore::Fat;
+    // CD, DVD and exFAT media: no extended attributes and no FAT ioctl.
+    case ISOFS_SUPER_MAGIC:
+    case UDF_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+      return AttrStore::None;
+    // An overlay answers from the layer that holds each entry, a FUSE server
+    // as it likes: one entry without extended attributes says nothing of the next.
+    case OVERLAYFS_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+      return AttrStore::Stacked;
+    default:
+      return AttrStore::DosAttrib;
+  }
+}
+
+// getxattrat(2) (Linux 6.13) takes the name relative to the open directory,
+// so the kernel does not walk the directory's path again for every entry.
+// New system calls have one number on every architecture.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+struct XattrArgs {
+  __aligned_u64 value;
+  __u32 size;
+  __u32 flags;
+};
+
+std::atomic<bool> g_no_getxattrat{false};
+
+ssize_t GetXattrAt(int dfd, const char* name, const std::string& path, void* buf, size_t size) {
+  if (!g_no_getxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), static_cast<__u32>(size), 0};
+    long n = syscall(SYS_getxattrat, dfd, name, 0, kDosAttrib, &args, sizeof args);
+    if (n >= 0) return n;
+    const int err = errno;
+    if (err == ENODATA || err == ENOTSUP || err == ERANGE || err == ENOENT) return -1;
+    // An older kernel, or a sandbox that refuses the call: the path form.
+    if (err == ENOSYS) g_no_getxattrat.store(true, std::memory_order_relaxed);
+  }
+  return getxattr(path.c_str(), kDosAttrib, buf, size);
+}
+
+// ReadDosAttrib for the entry `name` of the open directory `dfd` (at `path`).
+int ReadDosAttribAt(int dfd, const char* name, const std::string& path, unsigned& bits) {
+  char buf[256];
+  ssize_t n = GetXattrAt(dfd, name, path, buf, sizeof buf);
+  if (n >= 0) return ParseDosAttrib(buf, n, bits) ? 1 : 0;
+  if (errno != ERANGE) return -1;
+  ssize_t need = GetXattrAt(dfd, name, path, nullptr, 0);
+  if (need < 0) return -1;
+  std::unique_ptr<char[]> big(new char[static_cast<size_t>(need) + 1]);
+  n = GetXattrAt(dfd, name, path, big.get(), static_cast<size_t>(need));
+  if (n < 0) return -1;
+  return ParseDosAttrib(big.get(), n, bits) ? 1 : 0;
+}
+
+// AddStoredAttributes over the open directory `dfd`, which is `dir`. One
+// fstatfs decides how the bits are read; where they cannot exist, nothing is
+// asked per entry.
+void AddStoredAttributesAt(int dfd, const std::string& dir, std::vector<DirEntry>& entries) {
+  const AttrStore store = StoreOf(dfd);
+  if (store == AttrStore::None) return;
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  std::string path;
+  for (DirEntry& e : entries) {
+    unsigned bits = 0;
+    if (store == AttrStore::Fat) {
+      int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+      if (fd < 0) continue;
+      __u32 a = 0;
+      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
+      close(fd);
+    } else {
+      path.assign(prefix).append(e.name);
+      int r = ReadDosAttribAt(dfd, e.name.c_str(), path, bits);
+      if (r < 0 && errno == ENOTSUP && store == AttrStore::DosAttrib) return;  // none here at all
+      if (r <= 0) continue;
+    }
+    e.attributes |= bits & kDosBits;
+  }
+}
+
+// ListDirectory, and with `stored` the stored attributes, over one open of the
+// directory.
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored) {
   out.clear();
   DIR* d = opendir(dir.c_str());
   if (!d) return ErrorFor(dir, errno);
@@ -448,12 +551,23 @@ FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
     }
   }
   int err = errno;
+  if (err == 0 && stored) AddStoredAttributesAt(fd, dir, out);
   closedir(d);
   if (err != 0) {
     out.clear();
     return FromErrno(err);
   }
   return FsError::None;
+}
+
+}  // namespace
+
+FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, false);
+}
+
+FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, true);
 }
 
 FsError StatPath(const std::string& path, DirEntry& out) {
@@ -558,21 +672,7 @@ FsError RemoveDirectory(const std::string& path) {
 void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries) {
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
-  const bool fat = OnFat(dfd);
-  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  for (DirEntry& e : entries) {
-    unsigned bits = 0;
-    if (fat) {
-      int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-      if (fd < 0) continue;
-      __u32 a = 0;
-      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
-      close(fd);
-    } else if (ReadDosAttrib(prefix + e.name, bits) <= 0) {
-      continue;
-    }
-    e.attributes |= bits & kDosBits;
-  }
+  AddStoredAttributesAt(dfd, dir, entries);
   close(dfd);
 }
 

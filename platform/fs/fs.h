@@ -56,10 +56,14 @@ FsError StatPath(const std::string& path, DirEntry& out);
 
 // Adds the stored hidden, system and archive bits to the entries of a
 // listing of `dir` (the FAT attributes on FAT, else "user.DOSATTRIB").
-// One query per entry: for the disk scan, which leaves hidden and system
+// One query per entry where the file system can hold them (none on CD, DVD
+// and exFAT media): for the disk scan, which leaves hidden and system
 // entries out, not for the file manager's listing. An entry whose
 // attributes cannot be read keeps what the listing gave it.
 void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries);
+
+// ListDirectory followed by AddStoredAttributes, over one open of `dir`.
+FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out);
 
 bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);
