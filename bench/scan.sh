@@ -25,7 +25,7 @@ for n in range(32767):
     with open(os.path.join(places[n % len(places)], f"F{n:05d}.TXT"), "wb") as f:
         f.write(b"x" * (n % 512))
 PY
-echo "file system of the tree: $(stat -f -c %T "$tree")" >&2
+echo "file system of the tree: $(df --output=fstype "$tree" | tail -n 1)" >&2
 SCAN_BENCH_VERBOSE=1 "$build/bench/scan/scan_bench" logic "$tree"
 export QT_QPA_PLATFORM=offscreen
 hyperfine --style basic --warmup 2 --runs 10 --export-json "$json" \

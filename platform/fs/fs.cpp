@@ -11,12 +11,17 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/fs/path.h"
 
@@ -494,39 +499,95 @@ int ReadDosAttribAt(int dfd, const char* name, const std::string& path, unsigned
   return ParseDosAttrib(big.get(), n, bits) ? 1 : 0;
 }
 
+std::string WithSlash(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+// Adds the stored bits of the entry `e` of the open directory `dfd` (whose path
+// with a slash is `prefix`). False when the answer says the directory's file
+// system holds no such attribute at all: its other entries need not be asked.
+bool AddStoredBits(int dfd, AttrStore store, const std::string& prefix, DirEntry& e,
+                   std::string& path) {
+  if (store == AttrStore::None) return false;
+  unsigned bits = 0;
+  if (store == AttrStore::Fat) {
+    int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return true;
+    __u32 a = 0;
+    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
+    close(fd);
+  } else {
+    path.assign(prefix).append(e.name);
+    int r = ReadDosAttribAt(dfd, e.name.c_str(), path, bits);
+    if (r < 0 && errno == ENOTSUP && store == AttrStore::DosAttrib) return false;
+    if (r <= 0) return true;
+  }
+  e.attributes |= bits & kDosBits;
+  return true;
+}
+
 // AddStoredAttributes over the open directory `dfd`, which is `dir`. One
 // fstatfs decides how the bits are read; where they cannot exist, nothing is
 // asked per entry.
 void AddStoredAttributesAt(int dfd, const std::string& dir, std::vector<DirEntry>& entries) {
   const AttrStore store = StoreOf(dfd);
-  if (store == AttrStore::None) return;
-  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  const std::string prefix = WithSlash(dir);
   std::string path;
-  for (DirEntry& e : entries) {
-    unsigned bits = 0;
-    if (store == AttrStore::Fat) {
-      int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-      if (fd < 0) continue;
-      __u32 a = 0;
-      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
-      close(fd);
+  for (DirEntry& e : entries)
+    if (!AddStoredBits(dfd, store, prefix, e, path)) return;
+}
+
+// The entries of one open directory being filled in. Their names are read
+// first; then each entry is stated and given its stored bits by whichever
+// thread takes it next, so the per-entry system calls of a large directory
+// can be shared out. `count` is fixed before any thread sees the work: a
+// thread that comes late finds nothing left and never touches `entries`.
+struct DirWork {
+  int dfd = -1;
+  AttrStore store = AttrStore::None;
+  std::string prefix;
+  std::vector<DirEntry>* entries = nullptr;
+  std::size_t count = 0;
+  std::vector<char> gone;            // stat failed: removed meanwhile
+  std::atomic<bool> ask{true};       // stored bits still worth asking for
+  std::atomic<std::size_t> next{0};  // the next entry to take
+  std::atomic<std::size_t> done{0};  // entries filled in
+};
+
+void FillEntries(DirWork& w) {
+  std::string path;
+  for (std::size_t i; (i = w.next.fetch_add(1)) < w.count;) {
+    DirEntry& e = (*w.entries)[i];
+    const char* name = e.name.c_str();
+    struct stat st;
+    if (fstatat(w.dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      w.gone[i] = 1;
     } else {
-      path.assign(prefix).append(e.name);
-      int r = ReadDosAttribAt(dfd, e.name.c_str(), path, bits);
-      if (r < 0 && errno == ENOTSUP && store == AttrStore::DosAttrib) return;  // none here at all
-      if (r <= 0) continue;
+      if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (fstatat(w.dfd, name, &target, 0) == 0)
+          FillEntry(target, e);
+        else
+          FillDangling(st, e);
+      } else {
+        FillEntry(st, e);
+      }
+      if (w.ask.load(std::memory_order_relaxed) && !AddStoredBits(w.dfd, w.store, w.prefix, e, path))
+        w.ask.store(false, std::memory_order_relaxed);
     }
-    e.attributes |= bits & kDosBits;
+    if (w.done.fetch_add(1) + 1 == w.count) w.done.notify_all();
   }
 }
 
-// ListDirectory, and with `stored` the stored attributes, over one open of the
-// directory.
-FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored) {
+// Reads the names of `dir` into `out`, then fills the entries in: on this
+// thread alone, or through `share`, which runs FillEntries on more threads
+// and returns once every entry is done.
+template <class Share>
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored,
+                     Share share) {
   out.clear();
   DIR* d = opendir(dir.c_str());
   if (!d) return ErrorFor(dir, errno);
-  int fd = dirfd(d);
   // A directory's link count hints at nothing useful for files; start with a
   // generous reserve and let the vector grow from there.
   out.reserve(256);
@@ -536,38 +597,143 @@ FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool st
     if (!de) break;
     const char* name = de->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    DirEntry& e = out.emplace_back();
-    e.name = name;
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target;
-      if (fstatat(fd, name, &target, 0) == 0)
-        FillEntry(target, e);
-      else
-        FillDangling(st, e);
-    } else {
-      FillEntry(st, e);
-    }
+    out.emplace_back().name = name;
   }
   int err = errno;
-  if (err == 0 && stored) AddStoredAttributesAt(fd, dir, out);
-  closedir(d);
   if (err != 0) {
+    closedir(d);
     out.clear();
     return FromErrno(err);
   }
+  auto work = std::make_shared<DirWork>();
+  work->dfd = dirfd(d);
+  if (stored) {
+    work->store = StoreOf(work->dfd);
+    work->prefix = WithSlash(dir);
+  }
+  work->entries = &out;
+  work->count = out.size();
+  work->gone.assign(out.size(), 0);
+  share(work);
+  closedir(d);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!work->gone[i]) {
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    }
+  out.resize(kept);
   return FsError::None;
+}
+
+void FillHere(const std::shared_ptr<DirWork>& w) { FillEntries(*w); }
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a thread that ran out of work keeps looking before it sleeps: the
+// next directory of a scan usually comes sooner, and waking a sleeping thread
+// costs more than the entries of a small directory.
+constexpr auto kSpinFor = std::chrono::microseconds(50);
+
+// Spins, then sleeps, until `value` no longer holds `old`.
+template <class T>
+T AwaitChange(const std::atomic<T>& value, T old) {
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (unsigned n = 0;; ++n) {
+    T now = value.load();
+    if (now != old) return now;
+    if (n % 64 == 63 && std::chrono::steady_clock::now() > until) {
+      value.wait(old);
+    } else {
+      CpuRelax();
+    }
+  }
 }
 
 }  // namespace
 
+// Helper threads that wait for a directory's work and take entries from it
+// alongside the caller.
+class ScanLister::Helpers {
+ public:
+  explicit Helpers(unsigned n) {
+    try {
+      for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+    } catch (const std::system_error&) {
+      // Fewer helpers than asked for (or none) still list correctly.
+    }
+  }
+  ~Helpers() {
+    quit_.store(true);
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  bool Empty() const { return threads_.empty(); }
+
+  void Run(const std::shared_ptr<DirWork>& w) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      work_ = w;
+    }
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    FillEntries(*w);
+    // Entries the helpers have taken may still be in progress.
+    for (std::size_t done = w->done.load(); done < w->count;) done = AwaitChange(w->done, done);
+    std::lock_guard<std::mutex> lock(mu_);
+    work_.reset();
+  }
+
+ private:
+  void Loop() {
+    unsigned seen = 0;
+    for (;;) {
+      seen = AwaitChange(generation_, seen);
+      if (quit_.load()) return;
+      std::shared_ptr<DirWork> w;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        w = work_;
+      }
+      if (w) FillEntries(*w);
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::shared_ptr<DirWork> work_;
+  std::atomic<unsigned> generation_{0};
+  std::atomic<bool> quit_{false};
+};
+
+ScanLister::ScanLister() = default;
+ScanLister::~ScanLister() = default;
+
+FsError ScanLister::List(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, true, [this](const std::shared_ptr<DirWork>& w) {
+    if (w->count < kShareFrom) return FillHere(w);
+    if (!helpers_) {
+      unsigned cores = std::thread::hardware_concurrency();
+      helpers_ = std::make_unique<Helpers>(cores > 1 ? std::min(cores - 1, kHelpers) : 0u);
+    }
+    if (helpers_->Empty()) return FillHere(w);
+    helpers_->Run(w);
+  });
+}
+
 FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
-  return ListWithStat(dir, out, false);
+  return ListWithStat(dir, out, false, FillHere);
 }
 
 FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out) {
-  return ListWithStat(dir, out, true);
+  return ListWithStat(dir, out, true, FillHere);
 }
 
 FsError StatPath(const std::string& path, DirEntry& out) {

@@ -28,9 +28,20 @@
 // EIO, once.
 static std::string g_fail_reading;
 static int g_names_before_failure = 0;
+// An entry removed once a read of its folder has reached the end, as by
+// another program between reading the names and looking at each.
+static std::string g_vanish_after_reading;
 
 extern "C" dirent* readdir(DIR* d) {
   static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+  if (!g_vanish_after_reading.empty()) {
+    dirent* de = real(d);
+    if (!de) {
+      unlink(g_vanish_after_reading.c_str());
+      g_vanish_after_reading.clear();
+    }
+    return de;
+  }
   if (!g_fail_reading.empty()) {
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(d));
@@ -497,6 +508,58 @@ TEST_F(AttributeTest, ScanListingAddsStoredBitsWithOrWithoutGetxattrat) {
   std::vector<DirEntry> list;
   ASSERT_EQ(ListDirectory(dir_, list), FsError::None);
   for (const auto& e : list) EXPECT_EQ(e.attributes & (kHidden | kSystem | kArchive), 0u) << e.name;
+}
+
+TEST_F(AttributeTest, ScanListerSharingTheWorkListsAsOneThreadDoes) {
+  // Around and well past the size from which the helpers take part, in one
+  // lister, so later directories reuse the helpers of earlier ones.
+  ScanLister lister;
+  for (int round = 0; round < 2; ++round) {
+    for (int count : {7, 8, 9, 300}) {
+      SCOPED_TRACE(std::to_string(count) + " entries, round " + std::to_string(round));
+      const std::string dir = P("d" + std::to_string(round) + "_" + std::to_string(count));
+      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+      int hidden = 0;
+      for (int i = 0; i < count; ++i) {
+        const std::string p = dir + "/e" + std::to_string(i);
+        if (i % 7 == 3) {
+          ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+        } else if (i % 11 == 5) {
+          ASSERT_EQ(symlink(i % 2 ? "e0" : "nowhere", p.c_str()), 0);
+          if (i % 2) ++hidden;  // e0 is hidden
+          continue;
+        } else {
+          Put(p, std::string(static_cast<size_t>(i), 'x'));
+        }
+        if (i % 5 == 0) {
+          ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+          ++hidden;
+        }
+      }
+      // In the second round a file goes between reading the names and
+      // looking at each; the listing after it agrees.
+      if (round == 1) g_vanish_after_reading = dir + "/e4";
+      std::vector<DirEntry> one, shared;
+      ASSERT_EQ(lister.List(dir, shared), FsError::None);
+      ASSERT_TRUE(g_vanish_after_reading.empty());
+      ASSERT_EQ(ListDirectoryWithStoredAttributes(dir, one), FsError::None);
+      ASSERT_EQ(shared.size(), static_cast<size_t>(count - round));
+      ASSERT_EQ(one.size(), shared.size());
+      int hidden_seen = 0;
+      for (size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(one[i].name);
+        EXPECT_EQ(shared[i].name, one[i].name);  // the platform's order
+        EXPECT_EQ(shared[i].attributes, one[i].attributes);
+        EXPECT_EQ(shared[i].size, one[i].size);
+        EXPECT_EQ(shared[i].mtime, one[i].mtime);
+        if (shared[i].attributes & kHidden) ++hidden_seen;
+      }
+      EXPECT_EQ(hidden_seen, hidden);
+    }
+  }
+  std::vector<DirEntry> list = {DirEntry{}};
+  EXPECT_EQ(lister.List(P("missing"), list), FsError::FileNotFound);
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
