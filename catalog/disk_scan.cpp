@@ -100,10 +100,8 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
 
 DiskScan::DiskScan(const CatalogStore& store, Params params, Lister lister, SpaceQuery space)
     : store_(store), params_(std::move(params)), lister_(std::move(lister)), space_(std::move(space)) {
-  if (!lister_) lister_ = [](const std::string& dir, std::vector<fs::DirEntry>& out) {
-    fs::FsError e = fs::ListDirectory(dir, out);
-    if (e == fs::FsError::None) fs::AddStoredAttributes(dir, out);
-    return e;
+  if (!lister_) lister_ = [l = std::make_shared<fs::ScanLister>()](const std::string& dir, std::vector<fs::DirEntry>& out) {
+    return l->List(dir, out);
   };
   if (!space_) {
     char letter = params_.drive.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(params_.drive[0])));

@@ -6,15 +6,22 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/fs/path.h"
 
@@ -419,11 +426,168 @@ FsError FromErrno(int err) {
   }
 }
 
-FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+namespace {
+
+// Where the entries of one directory keep their hidden and system bits.
+enum class AttrStore {
+  Fat,        // the FAT attribute ioctl, one open per entry
+  DosAttrib,  // user.DOSATTRIB, asked per entry
+  Stacked,    // user.DOSATTRIB, where each entry may lie on a different file system
+  None,       // a file system that holds neither
+};
+
+AttrStore StoreOf(int dfd) {
+  struct statfs sf;
+  if (fstatfs(dfd, &sf) != 0) return AttrStore::Stacked;  // unknown: ask every entry
+  switch (sf.f_type) {
+    case MSDOS_SUPER_MAGIC:
+      return AttrStore::Fat;
+    // CD, DVD and exFAT media: no extended attributes and no FAT ioctl.
+    case ISOFS_SUPER_MAGIC:
+    case UDF_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+      return AttrStore::None;
+    // An overlay answers from the layer that holds each entry, a FUSE server
+    // as it likes: one entry without extended attributes says nothing of the next.
+    case OVERLAYFS_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+      return AttrStore::Stacked;
+    default:
+      return AttrStore::DosAttrib;
+  }
+}
+
+// getxattrat(2) (Linux 6.13) takes the name relative to the open directory,
+// so the kernel does not walk the directory's path again for every entry.
+// New system calls have one number on every architecture.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+struct XattrArgs {
+  __aligned_u64 value;
+  __u32 size;
+  __u32 flags;
+};
+
+std::atomic<bool> g_no_getxattrat{false};
+
+ssize_t GetXattrAt(int dfd, const char* name, const std::string& path, void* buf, size_t size) {
+  if (!g_no_getxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), static_cast<__u32>(size), 0};
+    long n = syscall(SYS_getxattrat, dfd, name, 0, kDosAttrib, &args, sizeof args);
+    if (n >= 0) return n;
+    const int err = errno;
+    if (err == ENODATA || err == ENOTSUP || err == ERANGE || err == ENOENT) return -1;
+    // An older kernel, or a sandbox that refuses the call: the path form.
+    if (err == ENOSYS) g_no_getxattrat.store(true, std::memory_order_relaxed);
+  }
+  return getxattr(path.c_str(), kDosAttrib, buf, size);
+}
+
+// ReadDosAttrib for the entry `name` of the open directory `dfd` (at `path`).
+int ReadDosAttribAt(int dfd, const char* name, const std::string& path, unsigned& bits) {
+  char buf[256];
+  ssize_t n = GetXattrAt(dfd, name, path, buf, sizeof buf);
+  if (n >= 0) return ParseDosAttrib(buf, n, bits) ? 1 : 0;
+  if (errno != ERANGE) return -1;
+  ssize_t need = GetXattrAt(dfd, name, path, nullptr, 0);
+  if (need < 0) return -1;
+  std::unique_ptr<char[]> big(new char[static_cast<size_t>(need) + 1]);
+  n = GetXattrAt(dfd, name, path, big.get(), static_cast<size_t>(need));
+  if (n < 0) return -1;
+  return ParseDosAttrib(big.get(), n, bits) ? 1 : 0;
+}
+
+std::string WithSlash(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+// Adds the stored bits of the entry `e` of the open directory `dfd` (whose path
+// with a slash is `prefix`). False when the answer says the directory's file
+// system holds no such attribute at all: its other entries need not be asked.
+bool AddStoredBits(int dfd, AttrStore store, const std::string& prefix, DirEntry& e,
+                   std::string& path) {
+  if (store == AttrStore::None) return false;
+  unsigned bits = 0;
+  if (store == AttrStore::Fat) {
+    int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return true;
+    __u32 a = 0;
+    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
+    close(fd);
+  } else {
+    path.assign(prefix).append(e.name);
+    int r = ReadDosAttribAt(dfd, e.name.c_str(), path, bits);
+    if (r < 0 && errno == ENOTSUP && store == AttrStore::DosAttrib) return false;
+    if (r <= 0) return true;
+  }
+  e.attributes |= bits & kDosBits;
+  return true;
+}
+
+// AddStoredAttributes over the open directory `dfd`, which is `dir`. One
+// fstatfs decides how the bits are read; where they cannot exist, nothing is
+// asked per entry.
+void AddStoredAttributesAt(int dfd, const std::string& dir, std::vector<DirEntry>& entries) {
+  const AttrStore store = StoreOf(dfd);
+  const std::string prefix = WithSlash(dir);
+  std::string path;
+  for (DirEntry& e : entries)
+    if (!AddStoredBits(dfd, store, prefix, e, path)) return;
+}
+
+// The entries of one open directory being filled in. Their names are read
+// first; then each entry is stated and given its stored bits by whichever
+// thread takes it next, so the per-entry system calls of a large directory
+// can be shared out. `count` is fixed before any thread sees the work: a
+// thread that comes late finds nothing left and never touches `entries`.
+struct DirWork {
+  int dfd = -1;
+  AttrStore store = AttrStore::None;
+  std::string prefix;
+  std::vector<DirEntry>* entries = nullptr;
+  std::size_t count = 0;
+  std::vector<char> gone;            // stat failed: removed meanwhile
+  std::atomic<bool> ask{true};       // stored bits still worth asking for
+  std::atomic<std::size_t> next{0};  // the next entry to take
+  std::atomic<std::size_t> done{0};  // entries filled in
+};
+
+void FillEntries(DirWork& w) {
+  std::string path;
+  for (std::size_t i; (i = w.next.fetch_add(1)) < w.count;) {
+    DirEntry& e = (*w.entries)[i];
+    const char* name = e.name.c_str();
+    struct stat st;
+    if (fstatat(w.dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      w.gone[i] = 1;
+    } else {
+      if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (fstatat(w.dfd, name, &target, 0) == 0)
+          FillEntry(target, e);
+        else
+          FillDangling(st, e);
+      } else {
+        FillEntry(st, e);
+      }
+      if (w.ask.load(std::memory_order_relaxed) && !AddStoredBits(w.dfd, w.store, w.prefix, e, path))
+        w.ask.store(false, std::memory_order_relaxed);
+    }
+    if (w.done.fetch_add(1) + 1 == w.count) w.done.notify_all();
+  }
+}
+
+// Reads the names of `dir` into `out`, then fills the entries in: on this
+// thread alone, or through `share`, which runs FillEntries on more threads
+// and returns once every entry is done.
+template <class Share>
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored,
+                     Share share) {
   out.clear();
   DIR* d = opendir(dir.c_str());
   if (!d) return ErrorFor(dir, errno);
-  int fd = dirfd(d);
   // A directory's link count hints at nothing useful for files; start with a
   // generous reserve and let the vector grow from there.
   out.reserve(256);
@@ -433,27 +597,143 @@ FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
     if (!de) break;
     const char* name = de->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    DirEntry& e = out.emplace_back();
-    e.name = name;
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target;
-      if (fstatat(fd, name, &target, 0) == 0)
-        FillEntry(target, e);
-      else
-        FillDangling(st, e);
-    } else {
-      FillEntry(st, e);
-    }
+    out.emplace_back().name = name;
   }
   int err = errno;
-  closedir(d);
   if (err != 0) {
+    closedir(d);
     out.clear();
     return FromErrno(err);
   }
+  auto work = std::make_shared<DirWork>();
+  work->dfd = dirfd(d);
+  if (stored) {
+    work->store = StoreOf(work->dfd);
+    work->prefix = WithSlash(dir);
+  }
+  work->entries = &out;
+  work->count = out.size();
+  work->gone.assign(out.size(), 0);
+  share(work);
+  closedir(d);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!work->gone[i]) {
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    }
+  out.resize(kept);
   return FsError::None;
+}
+
+void FillHere(const std::shared_ptr<DirWork>& w) { FillEntries(*w); }
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a thread that ran out of work keeps looking before it sleeps: the
+// next directory of a scan usually comes sooner, and waking a sleeping thread
+// costs more than the entries of a small directory.
+constexpr auto kSpinFor = std::chrono::microseconds(50);
+
+// Spins, then sleeps, until `value` no longer holds `old`.
+template <class T>
+T AwaitChange(const std::atomic<T>& value, T old) {
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (unsigned n = 0;; ++n) {
+    T now = value.load();
+    if (now != old) return now;
+    if (n % 64 == 63 && std::chrono::steady_clock::now() > until) {
+      value.wait(old);
+    } else {
+      CpuRelax();
+    }
+  }
+}
+
+}  // namespace
+
+// Helper threads that wait for a directory's work and take entries from it
+// alongside the caller.
+class ScanLister::Helpers {
+ public:
+  explicit Helpers(unsigned n) {
+    try {
+      for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+    } catch (const std::system_error&) {
+      // Fewer helpers than asked for (or none) still list correctly.
+    }
+  }
+  ~Helpers() {
+    quit_.store(true);
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  bool Empty() const { return threads_.empty(); }
+
+  void Run(const std::shared_ptr<DirWork>& w) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      work_ = w;
+    }
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    FillEntries(*w);
+    // Entries the helpers have taken may still be in progress.
+    for (std::size_t done = w->done.load(); done < w->count;) done = AwaitChange(w->done, done);
+    std::lock_guard<std::mutex> lock(mu_);
+    work_.reset();
+  }
+
+ private:
+  void Loop() {
+    unsigned seen = 0;
+    for (;;) {
+      seen = AwaitChange(generation_, seen);
+      if (quit_.load()) return;
+      std::shared_ptr<DirWork> w;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        w = work_;
+      }
+      if (w) FillEntries(*w);
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::shared_ptr<DirWork> work_;
+  std::atomic<unsigned> generation_{0};
+  std::atomic<bool> quit_{false};
+};
+
+ScanLister::ScanLister() = default;
+ScanLister::~ScanLister() = default;
+
+FsError ScanLister::List(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, true, [this](const std::shared_ptr<DirWork>& w) {
+    if (w->count < kShareFrom) return FillHere(w);
+    if (!helpers_) {
+      unsigned cores = std::thread::hardware_concurrency();
+      helpers_ = std::make_unique<Helpers>(cores > 1 ? std::min(cores - 1, kHelpers) : 0u);
+    }
+    if (helpers_->Empty()) return FillHere(w);
+    helpers_->Run(w);
+  });
+}
+
+FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, false, FillHere);
+}
+
+FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, true, FillHere);
 }
 
 FsError StatPath(const std::string& path, DirEntry& out) {
@@ -558,21 +838,7 @@ FsError RemoveDirectory(const std::string& path) {
 void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries) {
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
-  const bool fat = OnFat(dfd);
-  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  for (DirEntry& e : entries) {
-    unsigned bits = 0;
-    if (fat) {
-      int fd = openat(dfd, e.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-      if (fd < 0) continue;
-      __u32 a = 0;
-      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) bits = a & kDosBits;
-      close(fd);
-    } else if (ReadDosAttrib(prefix + e.name, bits) <= 0) {
-      continue;
-    }
-    e.attributes |= bits & kDosBits;
-  }
+  AddStoredAttributesAt(dfd, dir, entries);
   close(dfd);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,33 @@ FsError StatPath(const std::string& path, DirEntry& out);
 
 // Adds the stored hidden, system and archive bits to the entries of a
 // listing of `dir` (the FAT attributes on FAT, else "user.DOSATTRIB").
-// One query per entry: for the disk scan, which leaves hidden and system
+// One query per entry where the file system can hold them (none on CD, DVD
+// and exFAT media): for the disk scan, which leaves hidden and system
 // entries out, not for the file manager's listing. An entry whose
 // attributes cannot be read keeps what the listing gave it.
 void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries);
+
+// ListDirectory followed by AddStoredAttributes, over one open of `dir`.
+FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out);
+
+// The disk scan's lister: ListDirectoryWithStoredAttributes, with the stat and
+// attribute queries of a larger directory shared with a few helper threads.
+// They start on first need and end with the object. One caller at a time.
+class ScanLister {
+ public:
+  ScanLister();
+  ~ScanLister();
+  ScanLister(const ScanLister&) = delete;
+  ScanLister& operator=(const ScanLister&) = delete;
+
+  FsError List(const std::string& dir, std::vector<DirEntry>& out);
+
+ private:
+  class Helpers;
+  static constexpr std::size_t kShareFrom = 8;  // fewer entries: not worth a wake-up
+  static constexpr unsigned kHelpers = 2;
+  std::unique_ptr<Helpers> helpers_;
+};
 
 bool IsDirectory(const std::string& path);
 bool Exists(const std::string& path);

@@ -4,8 +4,13 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,9 +28,20 @@
 // EIO, once.
 static std::string g_fail_reading;
 static int g_names_before_failure = 0;
+// An entry removed once a read of its folder has reached the end, as by
+// another program between reading the names and looking at each.
+static std::string g_vanish_after_reading;
 
 extern "C" dirent* readdir(DIR* d) {
   static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+  if (!g_vanish_after_reading.empty()) {
+    dirent* de = real(d);
+    if (!de) {
+      unlink(g_vanish_after_reading.c_str());
+      g_vanish_after_reading.clear();
+    }
+    return de;
+  }
   if (!g_fail_reading.empty()) {
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(d));
@@ -425,6 +441,125 @@ TEST_F(AttributeTest, ReadsSambaFormsAndReportsDirectories) {
   EXPECT_EQ(Stored(P("f")), "0x102");
   EXPECT_EQ(GetAttributes(P("missing"), got), FsError::FileNotFound);
   EXPECT_EQ(SetAttributes(P("missing"), kHidden), FsError::FileNotFound);
+}
+
+// The scan's listing in a child process in which getxattrat(2) fails with
+// `refused` (0: left alone), as on kernels before 6.13 (ENOSYS) or in a
+// sandbox (EPERM). Gives "name=attributes" lines, or "no seccomp".
+std::string ScanAttributesWithout(const std::string& dir, int refused) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string text;
+    if (refused != 0) {
+      sock_filter code[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 0, 1),  // getxattrat
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(refused)),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog prog = {static_cast<unsigned short>(std::size(code)), code};
+      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+        text = "no seccomp";
+    }
+    if (text.empty()) {
+      std::vector<DirEntry> list;
+      if (ListDirectoryWithStoredAttributes(dir, list) != FsError::None) text = "failed";
+      std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.name < b.name; });
+      for (const auto& e : list) text += e.name + "=" + std::to_string(e.attributes) + "\n";
+    }
+    ssize_t w = write(fds[1], text.data(), text.size());
+    _exit(w == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST_F(AttributeTest, ScanListingAddsStoredBitsWithOrWithoutGetxattrat) {
+  auto set = [](const std::string& p, const std::string& v) {
+    ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", v.data(), v.size(), 0), 0) << p;
+  };
+  Put(P("plain"), "");
+  Put(P("hidden"), "");
+  set(P("hidden"), "0x2");
+  Put(P("long"), "");
+  set(P("long"), std::string("0x22\0", 5) + std::string(400, '\x01'));  // past the first buffer
+  ASSERT_EQ(mkdir(P("sysdir").c_str(), 0755), 0);
+  set(P("sysdir"), "0x16");
+  ASSERT_EQ(symlink("hidden", P("to_hidden").c_str()), 0);  // the target's bits
+  ASSERT_EQ(unlink(P("probe").c_str()), 0);
+  const std::string want = "hidden=2\nlong=34\nplain=0\nsysdir=22\nto_hidden=2\n";
+  for (int refused : {0, ENOSYS, EPERM}) {
+    SCOPED_TRACE(refused);
+    std::string got = ScanAttributesWithout(dir_, refused);
+    if (got == "no seccomp") GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(got, want);
+  }
+  // The file manager's listing does not ask.
+  std::vector<DirEntry> list;
+  ASSERT_EQ(ListDirectory(dir_, list), FsError::None);
+  for (const auto& e : list) EXPECT_EQ(e.attributes & (kHidden | kSystem | kArchive), 0u) << e.name;
+}
+
+TEST_F(AttributeTest, ScanListerSharingTheWorkListsAsOneThreadDoes) {
+  // Around and well past the size from which the helpers take part, in one
+  // lister, so later directories reuse the helpers of earlier ones.
+  ScanLister lister;
+  for (int round = 0; round < 2; ++round) {
+    for (int count : {7, 8, 9, 300}) {
+      SCOPED_TRACE(std::to_string(count) + " entries, round " + std::to_string(round));
+      const std::string dir = P("d" + std::to_string(round) + "_" + std::to_string(count));
+      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+      int hidden = 0;
+      for (int i = 0; i < count; ++i) {
+        const std::string p = dir + "/e" + std::to_string(i);
+        if (i % 7 == 3) {
+          ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+        } else if (i % 11 == 5) {
+          ASSERT_EQ(symlink(i % 2 ? "e0" : "nowhere", p.c_str()), 0);
+          if (i % 2) ++hidden;  // e0 is hidden
+          continue;
+        } else {
+          Put(p, std::string(static_cast<size_t>(i), 'x'));
+        }
+        if (i % 5 == 0) {
+          ASSERT_EQ(setxattr(p.c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+          ++hidden;
+        }
+      }
+      // In the second round a file goes between reading the names and
+      // looking at each; the listing after it agrees.
+      if (round == 1) g_vanish_after_reading = dir + "/e4";
+      std::vector<DirEntry> one, shared;
+      ASSERT_EQ(lister.List(dir, shared), FsError::None);
+      ASSERT_TRUE(g_vanish_after_reading.empty());
+      ASSERT_EQ(ListDirectoryWithStoredAttributes(dir, one), FsError::None);
+      ASSERT_EQ(shared.size(), static_cast<size_t>(count - round));
+      ASSERT_EQ(one.size(), shared.size());
+      int hidden_seen = 0;
+      for (size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(one[i].name);
+        EXPECT_EQ(shared[i].name, one[i].name);  // the platform's order
+        EXPECT_EQ(shared[i].attributes, one[i].attributes);
+        EXPECT_EQ(shared[i].size, one[i].size);
+        EXPECT_EQ(shared[i].mtime, one[i].mtime);
+        if (shared[i].attributes & kHidden) ++hidden_seen;
+      }
+      EXPECT_EQ(hidden_seen, hidden);
+    }
+  }
+  std::vector<DirEntry> list = {DirEntry{}};
+  EXPECT_EQ(lister.List(P("missing"), list), FsError::FileNotFound);
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
