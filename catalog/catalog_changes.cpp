@@ -168,32 +168,10 @@ Status ApplyDelete(const CatalogStore& store, const Journal& j, Outcome& out) {
   return Status::Ok();
 }
 
-// Size and CRC-32 of a file; false when it cannot be read.
-bool SumOf(const std::string& path, std::uint64_t& size, std::uint32_t& crc) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  size = 0;
-  crc = 0;
-  char buf[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (r == 0) break;
-    crc = Crc32(std::string_view(buf, static_cast<std::size_t>(r)), crc);
-    size += static_cast<std::uint64_t>(r);
-  }
-  ::close(fd);
-  return true;
-}
-
+// True when the file holds exactly the bytes a journal line sums up.
 bool Matches(const std::string& path, const NewFileSum& f) {
-  std::uint64_t size = 0;
-  std::uint32_t crc = 0;
-  return SumOf(path, size, crc) && size == f.size && crc == f.crc;
+  std::string bytes;
+  return ReadCatalogFile(path, path, bytes) && bytes.size() == f.size && Crc32(bytes) == f.crc;
 }
 
 Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out) {
@@ -260,29 +238,9 @@ Status RemoveJournal(const CatalogStore& store) {
 
 // Reads the journal; `present` false when there is none.
 Status ReadJournal(const CatalogStore& store, std::string& bytes, bool& present) {
-  present = false;
-  bytes.clear();
-  int fd = ::open(store.PathOf(kJournalFile).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::Ok();
-    return Err(kJournalFile, "開けません", errno);
-  }
-  present = true;
-  char buf[8192];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      int e = errno;
-      ::close(fd);
-      return Err(kJournalFile, "読めません", e);
-    }
-    if (r == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(r));
-    if (bytes.size() > (2u << 20)) break;  // far beyond any journal: refused as damaged
-  }
-  ::close(fd);
-  return Status::Ok();
+  Status s = ReadCatalogFile(store.PathOf(kJournalFile), kJournalFile, bytes);
+  present = s.kind != StoreError::NotFound;
+  return present ? s : Status::Ok();
 }
 
 std::vector<std::string> DisksOf(const Journal& j) {

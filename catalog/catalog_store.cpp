@@ -19,7 +19,9 @@ Status IoError(const std::string& where, const char* what, int err) {
                       where + ": " + what + " (" + std::strerror(err) + ")");
 }
 
-Status ReadFile(const std::string& path, const std::string& where, std::string& out) {
+}  // namespace
+
+Status ReadCatalogFile(const std::string& path, const std::string& where, std::string& out) {
   out.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -42,7 +44,6 @@ Status ReadFile(const std::string& path, const std::string& where, std::string& 
   return Status::Ok();
 }
 
-}  // namespace
 
 Status CheckDiskName(std::string_view name) {
   auto bad = [&](const char* why) {
@@ -91,7 +92,7 @@ Status CatalogStore::EnsureCatalogFiles() const {
 }
 
 Status CatalogStore::ReadIndexBytes(std::string& bytes) const {
-  return ReadFile(PathOf(kIndexFile), kIndexFile, bytes);
+  return ReadCatalogFile(PathOf(kIndexFile), kIndexFile, bytes);
 }
 
 Status CatalogStore::ReadDiskEntries(std::vector<DiskEntry>& out) const {

@@ -37,6 +37,10 @@ inline constexpr const char* kDirRecordsFile = "dir.dat";
 // without "/" and without NUL.
 Status CheckDiskName(std::string_view name);
 
+// The whole of a file of the catalog; NotFound when it is not there.
+// `where` names it in the error text.
+Status ReadCatalogFile(const std::string& path, const std::string& where, std::string& out);
+
 class CatalogStore {
  public:
   // `data_dir` is the folder that holds the catalog ("." for the working

@@ -1,6 +1,7 @@
 // zumora check in process: what it prints, its exit status, and that it
 // leaves the catalog as it found it.
 #include "cli/command.h"
+#include "tests/cli/zumora_run.h"
 
 #include "tests/catalog/catalog_fixture.h"
 
@@ -13,18 +14,7 @@ namespace {
 
 using namespace catalog::fixture;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Zumora(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-C", dir.str()});
-  std::ostringstream out, err;
-  int status = RunZumora(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Result Zumora(const TempDir& dir, std::vector<std::string> args) { return ::vu::cli::Zumora(dir.str(), std::move(args)); }
 
 class ZumoraCheck : public ::testing::Test {
  protected:

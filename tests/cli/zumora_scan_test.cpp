@@ -1,6 +1,7 @@
 // zumora scan, rename and delete in process: the catalog they leave and the
 // messages they print, which are the windows' own.
 #include "cli/command.h"
+#include "tests/cli/zumora_run.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ namespace {
 namespace sfs = std::filesystem;
 using namespace catalog::fixture;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class ZumoraEdit : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,12 +36,7 @@ class ZumoraEdit : public ::testing::Test {
     WriteSetting("Drives", "D", disk_.string());
     drives::DriveTable::Reload();
   }
-  Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-C", data_.string()});
-    std::ostringstream out, err;
-    int status = RunZumora(args, out, err);
-    return {status, out.str(), err.str()};
-  }
+  Result Run(std::vector<std::string> args) { return Zumora(data_.string(), std::move(args)); }
   std::string Index() const { return ReadBytes(data_ / "filebase.dat"); }
 
   TempDir tmp_;

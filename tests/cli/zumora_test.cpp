@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "tests/cli/zumora_run.h"
 
 #include "tests/catalog/catalog_fixture.h"
 
@@ -15,18 +16,7 @@ using catalog::fixture::IndexEntryBytes;
 using catalog::fixture::TempDir;
 using catalog::fixture::WriteBytes;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Zumora(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-C", dir.str()});
-  std::ostringstream out, err;
-  int status = RunZumora(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Result Zumora(const TempDir& dir, std::vector<std::string> args) { return ::vu::cli::Zumora(dir.str(), std::move(args)); }
 
 class ZumoraTest : public ::testing::Test {
  protected:
