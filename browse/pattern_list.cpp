@@ -48,8 +48,7 @@ int ModeOf(std::string_view first_line) {
 // a double quote it would need quoting for: ReadFields ends a quoted field
 // at its first one, and an unquoted field never begins with one.
 void AppendPatternLine(std::string& out, std::string_view field) {
-  const bool quote = field.find(',') != std::string_view::npos || IsBlank(field.front()) ||
-                     IsBlank(field.back()) || field.front() == '"';
+  const bool quote = field.find(',') != std::string_view::npos || IsBlank(field.front()) || IsBlank(field.back());
   if (quote) out += '"';
   out += field;
   if (quote) out += '"';
@@ -203,24 +202,32 @@ Status ParsePatternFile(std::string_view bytes, PatternList& out) {
   return Status::Ok();
 }
 
+namespace {
+
+Status ParseNamed(MaskFile file, std::string_view bytes, PatternList& out) {
+  Status s = ParsePatternFile(bytes, out);
+  if (!s) s.error = std::string(MaskFileName(file)) + ": " + s.error;
+  return s;
+}
+
+}  // namespace
+
 Status ReadPatternList(const catalog::CatalogStore& store, MaskFile file, PatternList& out) {
   out = PatternList{};
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
-  Status s = ParsePatternFile(bytes, out);
-  if (!s) s.error = std::string(MaskFileName(file)) + ": " + s.error;
-  return s;
+  return ParseNamed(file, bytes, out);
 }
 
 Status OpenPatternList(const catalog::CatalogStore& store, MaskFile file, PatternList& out) {
   out = PatternList{};
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
-  if (!bytes.empty()) return ReadPatternList(store, file, out);
+  if (!bytes.empty()) return ParseNamed(file, bytes, out);
   catalog::CatalogLock lock;
   if (Status s = lock.Acquire(store); !s) return s;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
-  if (!bytes.empty()) return ReadPatternList(store, file, out);  // written meanwhile
+  if (!bytes.empty()) return ParseNamed(file, bytes, out);  // written meanwhile
   return ReplaceMaskFile(store, file, kModeTempFile, "1\r\n");
 }
 
@@ -276,9 +283,13 @@ Status SavePatternMode(const catalog::CatalogStore& store, MaskFile file, int mo
   if (Status s = lock.Acquire(store); !s) return s;
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
+  return ReplaceMaskFile(store, file, kModeTempFile, PatternFileWithMode(bytes, mode));
+}
+
+std::string PatternFileWithMode(std::string_view bytes, int mode) {
   std::string content;
   RewritePatterns(bytes, std::to_string(mode), [](std::string_view) { return true; }, content);
-  return ReplaceMaskFile(store, file, kModeTempFile, content);
+  return content;
 }
 
 Status MaskSet::Compile(const std::vector<std::string>& patterns, MaskSet& out) {

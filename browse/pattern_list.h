@@ -96,6 +96,12 @@ catalog::Status RemovePattern(const catalog::CatalogStore& store, MaskFile file,
 // one a line after it, through "12345678.tmp".
 catalog::Status SavePatternMode(const catalog::CatalogStore& store, MaskFile file, int mode);
 
+// What SavePatternMode writes for a file of `bytes`: each field on a line
+// of its own, quoted where it would not read back as itself otherwise, so
+// the file reads as the same patterns; bytes that are not code page 932
+// are kept as they are.
+std::string PatternFileWithMode(std::string_view bytes, int mode);
+
 // Patterns compiled once, in upper case; a name matches when its upper-case
 // form fits any of them. It knows nothing of modes: each caller applies its
 // own (BrowserShows, DuplicateSearchChecks).

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,26 @@ TEST_F(PatternFileTest, ATypedLineIsKeptAsTypedUntilTheModeIsSaved) {
   EXPECT_EQ(Bytes(), "2\r\nA\r\nB\r\n\"C,D\"\r\n\" E \"\r\n");
   EXPECT_EQ(Read().patterns, (Strings{"A", "B", "C,D", " E "}));
   EXPECT_EQ(Names(), (Strings{"kankyo.dat"}));
+}
+
+// Saving the mode rewrites every line one pattern a line; whatever the
+// commas, quotes and blanks, the file reads back as the same patterns.
+TEST_F(PatternFileTest, RewrittenLinesReadBackAsTheSamePatterns) {
+  const char* const pieces[] = {",", "\"", " ", "\t", "A", "*", "?", kSoSjis};
+  std::mt19937 rng(9);
+  for (int round = 0; round < 100; ++round) {
+    std::string file = "1\r\n";
+    for (int line = 0, lines = 1 + static_cast<int>(rng() % 4); line < lines; ++line) {
+      for (int i = 0, n = static_cast<int>(rng() % 9); i < n; ++i) file += pieces[rng() % std::size(pieces)];
+      file += "\r\n";
+    }
+    Put(file);
+    const Strings before = Read().patterns;
+    ASSERT_TRUE(SavePatternMode(store_, MaskFile::Browser, 2));
+    PatternList after = Read();
+    EXPECT_EQ(after.mode, 2);
+    ASSERT_EQ(after.patterns, before) << file << "\nrewritten as\n" << Bytes();
+  }
 }
 
 TEST_F(PatternFileTest, RemovingDropsEveryEqualPatternAndEveryEqualLine) {
