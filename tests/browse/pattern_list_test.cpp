@@ -350,6 +350,16 @@ TEST_F(PatternFileTest, FailedWritesChangeNothing) {
       }
     }
 
+    // The folder not flushed after the rename: the change is made, and the
+    // error says so rather than that nothing changed.
+    Put(before);
+    catalog::ops::SetFaultPlan({2, catalog::ops::FaultPlan::Mode::Fail, EIO});
+    Status late = w.write(store_);
+    catalog::ops::ClearFaultPlan();
+    EXPECT_NE(late.error.find("書き換えましたが"), std::string::npos) << w.what << ": " << late.error;
+    EXPECT_NE(Bytes(), before) << w.what;
+    EXPECT_EQ(Names(), Strings{"kankyo.dat"}) << w.what;
+
     // A folder where the temporary file must go.
     Put(before);
     std::filesystem::create_directory(dir_.path() / w.temp);
