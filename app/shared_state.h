@@ -49,6 +49,17 @@ struct SharedState {
   std::string NewDiskDrive;
   std::string NewDiskGenre;
   std::string PromptResult;   // the text frmWhat returns
+
+  // Disk browser.
+  std::vector<int> DirEnd;    // last file record of each directory of CurrentDisk, by number
+  int ShownFirst = 1;         // the record range the browser's list shows
+  int ShownLast = 0;
+  int CurrentDirIndex = 1;    // the selected tree position: 1 the root, n + 1 directory n
+  std::string CurrentDirPath; // "Root", "Root\DOS\BIN"
+  bool DiskViewWhole = false; // the last opening read the whole disk: edits may go on
+  int SelectedRow = 0;        // the list row last clicked, from 1
+  std::string SelectedName;   // its file name
+  std::string EditTitle;      // the title handed to the title dialog and back
 };
 
 SharedState& Shared();

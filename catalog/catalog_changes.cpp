@@ -84,6 +84,9 @@ Status ApplyInstall(const CatalogStore& store, const Journal& j, Outcome& out) {
   out = Outcome::Finished;
   if (HasEntry(entries, j.disk)) return Status::Ok();
   if (IsFolder(store, j.temp)) {
+    // The record files' names in the folder reach the disk before the
+    // folder can become the disk's.
+    if (int e = ops::SyncDir(store.PathOf(j.temp))) return Err(j.temp, "ディスクに書き出せません", e);
     bool taken = false;
     if (Status s = RenameFolder(store, j.temp, j.disk, taken); !s) return s;
     if (taken) {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "browse/ui/frDataBase.h"
 #include "catalog/ui/catalog_window.h"
 
 namespace vu {
@@ -15,7 +16,12 @@ void BackToMain() {
 
 }  // namespace
 
-void OpenDiskBrowser() { BackToMain(); }      // frDataBase
+void OpenDiskBrowser() {
+  auto* w = new frDataBase;
+  w->Load();
+  w->show();
+}
+
 void OpenImportDialog() { BackToMain(); }     // frmDataIns
 void RunLogImport(QWidget*) {}                // frmLogLoad
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku

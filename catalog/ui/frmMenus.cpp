@@ -48,6 +48,11 @@ frmMenus::frmMenus(QWidget* parent) : QWidget(parent) {
 
 void frmMenus::ShowMainPopup(const QPoint& at) { bbbForMain120->popup(at); }
 
+void frmMenus::ShowDataBasePopup(const QPoint& at, bool on_row) {
+  if (QAction* del = DataBase110->findChild<QAction*>("sssSakujo")) del->setVisible(on_row);
+  DataBase110->popup(at);
+}
+
 void frmMenus::TitleChangeCommand() {
   auto& s = Shared();
   ShowPrompt("ディスク名を入力してください。", s.PopupDisk, "ディスク名変更");

@@ -19,6 +19,9 @@ class frmMenus : public QWidget {
 
   // "メイン用" as a pop-up at a screen position in pixels.
   void ShowMainPopup(const QPoint& at);
+  // "データベース" likewise; off the rows (`on_row` false) it offers "追加"
+  // alone, so an empty directory can get a file.
+  void ShowDataBasePopup(const QPoint& at, bool on_row);
 
   // The commands of "メイン用".
   void TitleChangeCommand();  // "ディスク名変更"

@@ -1,0 +1,338 @@
+#include "browse/ui/frDataBase.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+
+#include "app/shared_state.h"
+#include "app/ui/control_font.h"
+#include "app/window_placement.h"
+#include "catalog/catalog_store.h"
+#include "catalog/ui/catalog_window.h"
+#include "catalog/ui/frmMenus.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/twips.h"
+
+namespace vu {
+namespace {
+
+using ui::PixelsToTwips;
+using ui::TwipsRect;
+using ui::TwipsToPixels;
+
+constexpr const char* kSection = "frDataBase";
+const Placement kDefaults{0, 1000, 4770, 9465, WindowState::Normal};
+constexpr double kBarWidth = 70;
+
+struct Column {
+  const char* caption;
+  double width;
+};
+constexpr Column kColumns[] = {{"ファイル名", 1520}, {"タイトル", 2800}, {"日付", 800}};
+enum { kNameColumn = 0, kTitleColumn = 1, kDateColumn = 2 };
+
+QString Q(const std::string& s) { return QString::fromUtf8(s); }
+
+catalog::CatalogStore Store() { return catalog::CatalogStore("."); }
+
+void Tell(const std::string& text, const char* title) {
+  ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Critical, title);
+}
+
+int Twips(double pixels) { return static_cast<int>(std::lround(PixelsToTwips(pixels))); }
+
+// The keys that move the list's current row: such a move counts as a click.
+bool MovesRow(int key) {
+  switch (key) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Home: case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+frDataBase::frDataBase(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frDataBase");
+  setAttribute(Qt::WA_DeleteOnClose);
+  BuildControls();
+  BuildMenus();
+}
+
+void frDataBase::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  setCentralWidget(client);
+
+  TreeView1 = new QTreeWidget(client);
+  TreeView1->setObjectName("TreeView1");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setColumnCount(1);
+  connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
+
+  Frame1 = new QFrame(client);
+  Frame1->setObjectName("Frame1");
+  Frame1->setFrameShape(QFrame::Box);
+
+  ListView1 = new QTreeWidget(Frame1);
+  ListView1->setObjectName("ListView1");
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setAllColumnsShowFocus(true);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  QStringList captions;
+  for (const auto& c : kColumns) captions << QString::fromUtf8(c.caption);
+  ListView1->setHeaderLabels(captions);
+  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+    ListView1->setColumnWidth(i, TwipsToPixels(kColumns[i].width));
+  }
+  ListView1->header()->setSectionsClickable(true);
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frDataBase::ColumnClick);
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { OpenTitleDialog(); });
+  ListView1->viewport()->installEventFilter(this);
+  ListView1->installEventFilter(this);
+
+  // Drawn last, so it lies over the panes it separates.
+  Picture1 = new QFrame(client);
+  Picture1->setObjectName("Picture1");
+  Picture1->setFrameShape(QFrame::StyledPanel);
+  Picture1->setCursor(Qt::SplitHCursor);
+  Picture1->installEventFilter(this);
+  client->installEventFilter(this);
+}
+
+void frDataBase::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  QAction* back = bar->addAction(QString::fromUtf8("戻る"));
+  back->setObjectName("ReturnToTitle");
+  connect(back, &QAction::triggered, this, &QWidget::close);
+}
+
+void frDataBase::Load() {
+  auto& s = Shared();
+  Placement p = ReadPlacement(kSection, kDefaults, /*with_state=*/false);
+  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
+
+  s.CurrentDirPath = "Root";
+  s.DirEnd.clear();
+  s.DiskViewWhole = false;
+  s.ShownFirst = 1;
+  s.ShownLast = 0;
+  s.CurrentDirIndex = 1;
+  // The window's inner width: the client area is laid out only when shown.
+  splitter_x_ = Twips(width()) / 4;
+  ArrangePanes();
+
+  TreeView1->clear();
+  const catalog::DiskEntry entry{s.CurrentDisk, s.DirCount, s.FileCount, 0, 0, "", ""};
+  catalog::Status opened = browse::OpenDiskView(Store(), entry, view_);
+  std::vector<QTreeWidgetItem*> nodes;
+  for (const auto& n : view_.nodes) {
+    auto* item = n.dir_no == 0 ? new QTreeWidgetItem(TreeView1) : new QTreeWidgetItem(nodes[static_cast<std::size_t>(n.parent)]);
+    item->setText(0, Q(n.name));
+    item->setData(0, Qt::UserRole, n.dir_no);
+    nodes.push_back(item);
+  }
+  s.DirEnd = view_.dir_end;
+  if (!opened || !view_.whole()) {
+    Tell("データファイルが見つかりません\r" + (opened ? view_.stop : opened.error), "注意");
+    return;
+  }
+  s.DiskViewWhole = true;
+  TreeView1->collapseAll();
+  TreeView1->setCurrentItem(nodes[0]);
+  nodes[0]->setExpanded(true);
+
+  s.ShownFirst = 1;
+  s.ShownLast = view_.dir_end[0];
+  FillFileList();
+
+  RestoreFont(*ListView1, kSection, "L", /*with_color=*/true);
+  RestoreFont(*TreeView1, kSection, "T", /*with_color=*/false);
+}
+
+void frDataBase::FillFileList() {
+  auto& s = Shared();
+  ListView1->clear();
+  setWindowTitle(QString::fromUtf8("ファイル名表示：") + Q(s.CurrentDisk));
+  if (catalog::Status c = browse::CheckRange(view_, s.CurrentDirIndex, s.FileCount); !c) {
+    Tell("データが表示できません\r" + c.error, "エラー");
+    return;
+  }
+  std::vector<browse::FileRow> rows;
+  catalog::Status read = browse::ReadRows(Store(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, {}, rows);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const auto& r : rows) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(kNameColumn, Q(r.name));
+    item->setText(kTitleColumn, Q(r.title));
+    item->setText(kDateColumn, Q(r.date));
+    items << item;
+  }
+  ListView1->addTopLevelItems(items);
+  ApplySort();
+  if (!read) Tell("データが表示できません\r" + read.error, "エラー");
+}
+
+void frDataBase::ApplySort() {
+  // The texts shown compare by code unit, as the catalog window's do.
+  ListView1->sortItems(sort_column_, sort_toggle_ || sort_column_ == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void frDataBase::ColumnClick(int column) {
+  sort_toggle_ = !sort_toggle_;
+  sort_column_ = column;
+  ListView1->sortItems(column, sort_toggle_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void frDataBase::NodeClick(QTreeWidgetItem* node) {
+  if (!node) return;
+  auto& s = Shared();
+  std::string path;
+  for (QTreeWidgetItem* n = node; n; n = n->parent()) {
+    path = n->text(0).toStdString() + (path.empty() ? "" : "\\" + path);
+  }
+  s.CurrentDirPath = path;
+  s.CurrentDirIndex = node->data(0, Qt::UserRole).toInt() + 1;
+  browse::RecordRange r = browse::RangeOf(view_, s.CurrentDirIndex);
+  s.ShownFirst = r.first;
+  s.ShownLast = r.last;
+  FillFileList();
+}
+
+void frDataBase::ArrangePanes() {
+  const double w = PixelsToTwips(centralWidget()->width());
+  const double h = PixelsToTwips(centralWidget()->height());
+  const double x = splitter_x_;
+  Picture1->setGeometry(TwipsRect(x, -h, kBarWidth, 3 * h));
+  if (h - 100 <= 0) {
+    TreeView1->setVisible(false);
+  } else {
+    TreeView1->setGeometry(TwipsRect(0, 0, x, h - 100));
+    TreeView1->setVisible(true);
+  }
+  if (h - 300 <= 0 || w - x - 300 <= 0) {
+    Frame1->setVisible(false);
+    ListView1->setVisible(false);
+    return;
+  }
+  Frame1->setGeometry(TwipsRect(x + kBarWidth, 0, w - x - 100, h - 100));
+  ListView1->setGeometry(TwipsRect(60, 150, w - x - 300, h - 300));
+  Frame1->setVisible(true);
+  ListView1->setVisible(true);
+}
+
+void frDataBase::DropSplitter(QWidget* target, QPoint pos) {
+  auto within = [target](QWidget* w) { return target == w || (target && w->isAncestorOf(target)); };
+  if (!target) return;
+  if (within(Frame1)) {
+    // The list and the frame report x in their own coordinates; the list's
+    // offset inside the frame is not counted.
+    QWidget* own = within(ListView1) ? static_cast<QWidget*>(ListView1) : Frame1;
+    splitter_x_ += Twips(target->mapTo(own, pos).x()) + static_cast<int>(kBarWidth);
+  } else if (within(TreeView1)) {
+    splitter_x_ = Twips(target->mapTo(TreeView1, pos).x());
+  } else if (target == centralWidget()) {
+    splitter_x_ = Twips(pos.x());
+  } else {
+    return;
+  }
+  ArrangePanes();
+}
+
+int frDataBase::RowOf(const std::string& name) const {
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    if (ListView1->topLevelItem(i)->text(kNameColumn) == Q(name)) return i;
+  }
+  return -1;
+}
+
+void frDataBase::ListClick() {
+  if (!item_clicked_) return;
+  auto& s = Shared();
+  QTreeWidgetItem* item = ListView1->currentItem();
+  s.SelectedRow = item ? ListView1->indexOfTopLevelItem(item) + 1 : 0;
+  s.SelectedName = item ? item->text(kNameColumn).toStdString() : std::string();
+  if (last_button_ != Qt::RightButton) return;  // stays set for the double-click or Enter
+  item_clicked_ = false;
+  // The window's, the frame's and the list's left edges in twips, then
+  // pixels of the screen, and a little below the pointer.
+  const double left = std::round(last_x_ + PixelsToTwips(geometry().x()) + PixelsToTwips(Frame1->x()) + 60);
+  const double top = std::round(last_y_ + PixelsToTwips(geometry().y()) + PixelsToTwips(Frame1->y()) + 150);
+  const QPoint at(static_cast<int>(left / ui::TwipsPerPixel()) + 5, static_cast<int>(top / ui::TwipsPerPixel()) + 40);
+  frmMenus::Instance()->ShowDataBasePopup(at, /*on_row=*/item != nullptr);
+}
+
+void frDataBase::OpenTitleDialog() {
+  // The title dialog comes with the titles of the catalog's records.
+}
+
+bool frDataBase::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ListView1->viewport()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      QPoint in_list = ListView1->viewport()->mapTo(ListView1, m->position().toPoint());
+      last_button_ = m->button();
+      last_x_ = std::round(PixelsToTwips(in_list.x()));
+      last_y_ = std::round(PixelsToTwips(in_list.y()));
+      QTreeWidgetItem* item = ListView1->itemAt(m->position().toPoint());
+      if (item) ListView1->setCurrentItem(item);
+      // A right click off the rows still offers the menu (its "追加").
+      item_clicked_ = item != nullptr || m->button() == Qt::RightButton;
+      if (!item) ListView1->setCurrentItem(nullptr);
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      ListClick();
+    }
+  } else if (watched == ListView1 && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      OpenTitleDialog();
+      return true;
+    }
+    if (MovesRow(k->key())) {
+      // Moved after the list has handled the key: then it counts as a left click.
+      QTimer::singleShot(0, this, [this] {
+        if (!ListView1->currentItem()) return;
+        last_button_ = Qt::LeftButton;
+        item_clicked_ = true;
+        ListClick();
+      });
+    }
+  } else if (watched == centralWidget() && e->type() == QEvent::Resize) {
+    ArrangePanes();
+  } else if (watched == Picture1) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint global = m->globalPosition().toPoint();
+      QWidget* target = QApplication::widgetAt(global);
+      if (target && target != Picture1 && target->window() == this) DropSplitter(target, target->mapFromGlobal(global));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void frDataBase::closeEvent(QCloseEvent* e) {
+  const WindowState state = isMaximized() ? WindowState::Maximized
+                            : isMinimized() ? WindowState::Minimized
+                                            : WindowState::Normal;
+  if (state != WindowState::Normal) showNormal();
+  const QRect g = geometry();
+  WritePlacement(kSection, {PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width())},
+                 state, PlacementSave::StateThenNormalGeometry);
+  e->accept();
+  QTimer::singleShot(0, [] { ShowMain(); });
+}
+
+}  // namespace vu

@@ -1,0 +1,67 @@
+// The disk browser: CurrentDisk's directory tree on the left, the files of
+// the selected directory on the right, with the bar between them that is
+// dragged and dropped. It replaces the catalog window while it is open and
+// shows it again when it closes.
+#pragma once
+
+#include <QMainWindow>
+
+#include <string>
+
+#include "browse/disk_view.h"
+
+class QFrame;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vu {
+
+class frDataBase : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frDataBase(QWidget* parent = nullptr);
+
+  // The load: placement, the tree from dir.dat, the root's files, fonts.
+  void Load();
+
+  // The list for ShownFirst..ShownLast under the display masks.
+  void FillFileList();
+  // The panes from SplitterX and the inner size; runs at every resize.
+  void ArrangePanes();
+  // The bar dropped at `pos` of `target` (nullptr: outside the window).
+  void DropSplitter(QWidget* target, QPoint pos);
+  // A click on the node of directory `dir_no`.
+  void NodeClick(QTreeWidgetItem* node);
+  void ColumnClick(int column);
+
+  int splitterX() const { return splitter_x_; }
+  const browse::DiskView& view() const { return view_; }
+  // The row of a file name (tests), or -1.
+  int RowOf(const std::string& name) const;
+
+  QTreeWidget* TreeView1;
+  QFrame* Picture1;
+  QFrame* Frame1;
+  QTreeWidget* ListView1;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void ListClick();
+  void OpenTitleDialog();
+  void ApplySort();
+
+  browse::DiskView view_;
+  int splitter_x_ = 0;
+  bool item_clicked_ = false;
+  bool sort_toggle_ = false;
+  int sort_column_ = 0;
+  Qt::MouseButton last_button_ = Qt::LeftButton;
+  double last_x_ = 0, last_y_ = 0;
+};
+
+}  // namespace vu

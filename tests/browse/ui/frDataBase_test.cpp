@@ -1,0 +1,208 @@
+// The disk browser over the sample catalog: the tree and the root's files
+// on opening, node clicks, the bar's drops, the one sort toggle, the
+// pop-up menu, keys that move the row, damaged disks and leaving.
+#include "browse/ui/frDataBase.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "catalog/ui/frmMenus.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/twips.h"
+#include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/qt_wait.h"
+
+namespace vu::catalog_ui_test {
+namespace {
+
+using namespace catalog::fixture;
+
+QStringList Column(QTreeWidget* list, int col) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(col);
+  return out;
+}
+
+class Browser : public CatalogWindowTest {
+ protected:
+  void SetUp() override {
+    CatalogWindowTest::SetUp();
+    WriteSampleDisk(data_);
+    ASSERT_EQ(chdir(data_.c_str()), 0);
+    Shared().CurrentDisk = kDiskNameUtf8;
+    Shared().DirCount = 3;
+    Shared().FileCount = 4;
+  }
+  frDataBase* Open() {
+    auto* w = new frDataBase;
+    w->Load();
+    w->show();
+    QApplication::processEvents();
+    return w;
+  }
+  QTreeWidgetItem* Node(frDataBase* w, const QString& path) {
+    QTreeWidgetItem* n = w->TreeView1->topLevelItem(0);
+    for (const QString& part : path.split('\\').mid(1)) {
+      QTreeWidgetItem* next = nullptr;
+      for (int i = 0; n && i < n->childCount(); ++i) {
+        if (n->child(i)->text(0) == part) next = n->child(i);
+      }
+      n = next;
+    }
+    return n;
+  }
+  void RightClickRow(frDataBase* w, int row) {
+    QRect r = w->ListView1->visualItemRect(w->ListView1->topLevelItem(row));
+    QTest::mouseClick(w->ListView1->viewport(), Qt::RightButton, {}, r.center());
+  }
+};
+
+TEST_F(Browser, OpensOnTheRootWithTheFirstLevelShown) {
+  frDataBase* w = Open();
+  EXPECT_EQ(w->windowTitle(), "ファイル名表示：DOSツール");
+  ASSERT_EQ(w->TreeView1->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = w->TreeView1->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "Root");
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_EQ(w->TreeView1->currentItem(), root);
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), "DOS");
+  EXPECT_FALSE(root->child(0)->isExpanded());
+  EXPECT_EQ(root->child(0)->child(0)->text(0), "BIN");
+  EXPECT_EQ(Column(w->ListView1, 0), (QStringList{"README.TXT", "表示.LZH"}));
+  EXPECT_EQ(Column(w->ListView1, 2), (QStringList{"97/05/12", "97/05/13"}));
+  EXPECT_EQ(w->ListView1->headerItem()->text(1), "タイトル");
+  EXPECT_EQ(Shared().DirEnd, (std::vector<int>{2, 2, 3, 4}));
+  EXPECT_TRUE(Shared().DiskViewWhole);
+}
+
+TEST_F(Browser, NodeClicksShowTheirDirectorysFiles) {
+  frDataBase* w = Open();
+  struct Case {
+    const char* path;
+    int first, last;
+    QStringList names;
+  } cases[] = {
+      {"Root\\DOS", 3, 2, {}},
+      {"Root\\DOS\\BIN", 4, 4, {"LHA.EXE"}},
+      {"Root\\UTIL", 3, 3, {"ソフト一覧.TXT"}},
+      {"Root", 1, 2, {"README.TXT", "表示.LZH"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QTreeWidgetItem* n = Node(w, QString::fromUtf8(c.path));
+    ASSERT_NE(n, nullptr);
+    w->TreeView1->scrollToItem(n);
+    QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
+    EXPECT_EQ(Shared().CurrentDirPath, c.path);
+    EXPECT_EQ(Shared().ShownFirst, c.first);
+    EXPECT_EQ(Shared().ShownLast, c.last);
+    EXPECT_EQ(Column(w->ListView1, 0), c.names);
+  }
+  EXPECT_EQ(Column(w->ListView1, 1), (QStringList{"", ""}));
+}
+
+TEST_F(Browser, TheBarMovesWhereItIsDropped) {
+  frDataBase* w = Open();
+  w->resize(ui::TwipsToPixels(9000), ui::TwipsToPixels(4500));
+  QApplication::processEvents();
+  const int start = w->splitterX();
+  // On the list at x = 500 twips: 500 + the bar's 70 further right.
+  w->DropSplitter(w->ListView1, QPoint(ui::TwipsToPixels(500), 5));
+  EXPECT_NEAR(w->splitterX(), start + 570, 15);
+  w->DropSplitter(w->TreeView1, QPoint(ui::TwipsToPixels(1200), 5));
+  EXPECT_NEAR(w->splitterX(), 1200, 15);
+  EXPECT_NEAR(ui::PixelsToTwips(w->Picture1->x()), 1200, 15);
+  w->DropSplitter(nullptr, QPoint(3, 3));  // outside the window
+  EXPECT_NEAR(w->splitterX(), 1200, 15);
+  // Too narrow for the list: the list and its frame go, the tree stays.
+  w->DropSplitter(w->centralWidget(), QPoint(w->centralWidget()->width() - 5, 5));
+  EXPECT_FALSE(w->ListView1->isVisible());
+  EXPECT_FALSE(w->Frame1->isVisible());
+  EXPECT_TRUE(w->TreeView1->isVisible());
+}
+
+TEST_F(Browser, OneSortToggleForEveryColumn) {
+  WriteBytes(data_ / kDiskNameUtf8 / "file.dat",
+             FileRecordBytes("B.TXT", 5, "\x82\xa0", 1, "97/01/01", 0, 1) +  // title あ
+                 FileRecordBytes("A.TXT", 5, "\x82\xa2", 1, "97/01/02", 0, 1) +  // title い
+                 ReadBytes(data_ / kDiskNameUtf8 / "file.dat").substr(2 * 330));
+  frDataBase* w = Open();
+  EXPECT_EQ(Column(w->ListView1, 0), (QStringList{"A.TXT", "B.TXT"}));  // by name at first
+  w->ListView1->header()->sectionClicked(0);
+  EXPECT_EQ(Column(w->ListView1, 0), (QStringList{"A.TXT", "B.TXT"}));  // ascending
+  w->ListView1->header()->sectionClicked(1);
+  EXPECT_EQ(Column(w->ListView1, 1), (QStringList{"い", "あ"}));  // the next click: descending
+}
+
+TEST_F(Browser, ARightClickShowsTheDatabaseMenuAndNoTitleDialog) {
+  frDataBase* w = Open();
+  RightClickRow(w, 1);
+  QMenu* menu = frmMenus::Instance()->DataBase110;
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return menu->isVisible(); }));
+  EXPECT_EQ(Shared().SelectedRow, 2);
+  EXPECT_EQ(Shared().SelectedName, "表示.LZH");
+  EXPECT_TRUE(menu->findChild<QAction*>("sssSakujo")->isVisible());
+  menu->hide();
+  // Off the rows: "追加" alone.
+  QTest::mouseClick(w->ListView1->viewport(), Qt::RightButton, {}, QPoint(5, w->ListView1->viewport()->height() - 3));
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return menu->isVisible(); }));
+  EXPECT_FALSE(menu->findChild<QAction*>("sssSakujo")->isVisible());
+  EXPECT_TRUE(menu->findChild<QAction*>("sssTuika")->isVisible());
+  menu->hide();
+}
+
+TEST_F(Browser, KeysThatMoveTheRowCountAsAClick) {
+  frDataBase* w = Open();
+  w->ListView1->setFocus();
+  w->ListView1->setCurrentItem(w->ListView1->topLevelItem(0));
+  QTest::keyClick(w->ListView1, Qt::Key_Down);
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return Shared().SelectedName == "表示.LZH"; }));
+  EXPECT_EQ(Shared().SelectedRow, 2);
+}
+
+TEST_F(Browser, ADamagedDiskShowsWhatItCanAndSaysWhere) {
+  // BIN's parent is itself: the tree ends before it.
+  WriteBytes(data_ / kDiskNameUtf8 / "dir.dat", DirRecordBytes("a:", 2, 2, 0) + DirRecordBytes("DOS", 3, 2, 0) +
+                                                     DirRecordBytes("UTIL", 4, 3, 0) + DirRecordBytes("BIN", 3, 4, 3));
+  frDataBase* w = Open();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text.substr(0, boxes_.shown()[0].text.find('\r')), "データファイルが見つかりません");
+  EXPECT_NE(boxes_.shown()[0].text.find("dir.dat の 4 件目"), std::string::npos) << boxes_.shown()[0].text;
+  EXPECT_EQ(boxes_.shown()[0].title, "注意");
+  EXPECT_EQ(boxes_.shown()[0].icon, ui::MsgIcon::Critical);
+  EXPECT_EQ(w->TreeView1->topLevelItem(0)->childCount(), 2);
+  EXPECT_FALSE(Shared().DiskViewWhole);
+
+  // UTIL's LastFile past the disk's files: that directory cannot be listed.
+  WriteBytes(data_ / kDiskNameUtf8 / "dir.dat", DirRecordBytes("a:", 2, 2, 0) + DirRecordBytes("DOS", 3, 2, 0) +
+                                                     DirRecordBytes("UTIL", 4, 9, 0) + DirRecordBytes("BIN", 3, 9, 1));
+  w = Open();
+  QTreeWidgetItem* util = Node(w, "Root\\UTIL");
+  ASSERT_NE(util, nullptr);
+  w->NodeClick(util);
+  ASSERT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_EQ(boxes_.shown()[1].text.substr(0, boxes_.shown()[1].text.find('\r')), "データが表示できません");
+  EXPECT_EQ(boxes_.shown()[1].title, "エラー");
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+  w->NodeClick(Node(w, "Root"));
+  EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);  // the others still browse
+}
+
+TEST_F(Browser, LeavingSavesThePlacementAndShowsTheCatalog) {
+  frDataBase* w = Open();
+  w->setGeometry(ui::TwipsRect(600, 1500, 8000, 4000));
+  QApplication::processEvents();
+  QAction* back = w->findChild<QAction*>("ReturnToTitle");
+  ASSERT_NE(back, nullptr);
+  back->trigger();
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return CurrentMain() != nullptr; }));
+  EXPECT_EQ(ReadSetting("frDataBase", "State", ""), "0");
+  EXPECT_NEAR(std::stod(ReadSetting("frDataBase", "Width", "0")), 8000, 15);
+  EXPECT_NEAR(std::stod(ReadSetting("frDataBase", "Left", "0")), 600, 15);
+}
+
+}  // namespace
+}  // namespace vu::catalog_ui_test
