@@ -14,6 +14,7 @@
 
 #include "app/shared_state.h"
 #include "app/ui/control_font.h"
+#include "browse/ui/mask_editor.h"
 #include "app/window_placement.h"
 #include "catalog/catalog_store.h"
 #include "catalog/ui/catalog_window.h"
@@ -113,6 +114,9 @@ void frDataBase::BuildControls() {
 
 void frDataBase::BuildMenus() {
   QMenuBar* bar = menuBar();
+  QAction* mask = bar->addAction(QString::fromUtf8("マスク"));
+  mask->setObjectName("mmMask");
+  connect(mask, &QAction::triggered, this, &frDataBase::MaskCommand);
   QAction* back = bar->addAction(QString::fromUtf8("戻る"));
   back->setObjectName("ReturnToTitle");
   connect(back, &QAction::triggered, this, &QWidget::close);
@@ -123,6 +127,7 @@ void frDataBase::Load() {
   Placement p = ReadPlacement(kSection, kDefaults, /*with_state=*/false);
   setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
 
+  LoadMasks();
   s.CurrentDirPath = "Root";
   s.DirEnd.clear();
   s.DiskViewWhole = false;
@@ -164,13 +169,19 @@ void frDataBase::Load() {
 void frDataBase::FillFileList() {
   auto& s = Shared();
   ListView1->clear();
-  setWindowTitle(QString::fromUtf8("ファイル名表示：") + Q(s.CurrentDisk));
+  const bool masked = mask_mode_ == browse::kModeOnly || mask_mode_ == browse::kModeExcept;
+  setWindowTitle(QString::fromUtf8(masked ? "ファイル名表示：マスク表示：" : "ファイル名表示：") + Q(s.CurrentDisk));
+  if (!masks_status_) {
+    Tell("データが表示できません\r" + masks_status_.error, "エラー");
+    return;
+  }
   if (catalog::Status c = browse::CheckRange(view_, s.CurrentDirIndex, s.FileCount); !c) {
     Tell("データが表示できません\r" + c.error, "エラー");
     return;
   }
   std::vector<browse::FileRow> rows;
-  catalog::Status read = browse::ReadRows(Store(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, {}, rows);
+  const auto shown = [this](std::string_view name) { return browse::BrowserShows(mask_mode_, masks_, name); };
+  catalog::Status read = browse::ReadRows(Store(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, shown, rows);
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& r : rows) {
@@ -183,6 +194,23 @@ void frDataBase::FillFileList() {
   ListView1->addTopLevelItems(items);
   ApplySort();
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
+}
+
+void frDataBase::LoadMasks() {
+  browse::PatternList list;
+  masks_ = browse::MaskSet{};
+  masks_status_ = browse::ReadPatternList(Store(), browse::MaskFile::Browser, list);
+  mask_mode_ = list.mode;
+  if (masks_status_) masks_status_ = browse::MaskSet::Compile(list.patterns, masks_);
+}
+
+void frDataBase::MaskCommand() {
+  frmMask editor(this, [this] {
+    LoadMasks();
+    FillFileList();
+  });
+  editor.Load();
+  editor.exec();
 }
 
 void frDataBase::ApplySort() {

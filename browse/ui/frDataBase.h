@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browse/disk_view.h"
+#include "browse/pattern_list.h"
 
 class QFrame;
 class QTreeWidget;
@@ -26,6 +27,9 @@ class frDataBase : public QMainWindow {
 
   // The list for ShownFirst..ShownLast under the display masks.
   void FillFileList();
+  // kankyo.dat read again, as at opening and when its editor closes.
+  void LoadMasks();
+  void MaskCommand();  // "マスク"
   // The panes from SplitterX and the inner size; runs at every resize.
   void ArrangePanes();
   // The bar dropped at `pos` of `target` (nullptr: outside the window).
@@ -56,6 +60,9 @@ class frDataBase : public QMainWindow {
   void ApplySort();
 
   browse::DiskView view_;
+  int mask_mode_ = browse::kModeAll;
+  browse::MaskSet masks_;
+  catalog::Status masks_status_;  // a mask file that cannot be used: every fill says why
   int splitter_x_ = 0;
   bool item_clicked_ = false;
   bool sort_toggle_ = false;

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "browse/ui/frDataBase.h"
+#include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
 
 namespace vu {
@@ -16,6 +17,12 @@ void BackToMain() {
 
 }  // namespace
 
+void OpenDuplicateOptions(QWidget* parent) {
+  frmMask2 editor(parent);
+  editor.Load();
+  editor.exec();
+}
+
 void OpenDiskBrowser() {
   auto* w = new frDataBase;
   w->Load();
@@ -26,7 +33,6 @@ void OpenImportDialog() { BackToMain(); }     // frmDataIns
 void RunLogImport(QWidget*) {}                // frmLogLoad
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku
 void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
-void OpenDuplicateOptions(QWidget*) {}        // frmMask2
 void OpenExportDialog(QWidget*) {}            // frmDataSave
 void AddFileRecordCommand() {}                // frDataBase's "追加"
 void DeleteFileRecordCommand() {}             // frDataBase's "削除"
