@@ -18,13 +18,14 @@ int CompareCodeUnits(std::string_view a, std::string_view b) {
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
   std::size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
-  if (i == a.size() || i == b.size()) return a.size() == b.size() ? 0 : (i == a.size() ? -1 : 1);
   // The texts agree up to byte i. A byte that is not a continuation byte
   // always starts a character, so decoding both from the last place at or
   // before i where neither holds one reads the same characters up to the
-  // first that differs.
+  // first that differs. (A text that ends inside a sequence that the other
+  // completes ends in an invalid byte, not in a shorter text.)
+  auto continues = [](std::string_view s, std::size_t at) { return at < s.size() && IsContinuation(s[at]); };
   std::size_t at = i;
-  while (at > 0 && (IsContinuation(a[at]) || IsContinuation(b[at]))) --at;
+  while (at > 0 && (continues(a, at) || continues(b, at))) --at;
   for (;;) {
     if (at == a.size() || at == b.size()) return a.size() == b.size() ? 0 : (at == a.size() ? -1 : 1);
     std::size_t la = 0, lb = 0;
