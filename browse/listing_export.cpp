@@ -88,31 +88,26 @@ std::vector<std::size_t> DuplicateListingOrder(const std::vector<SearchRow>& row
   return ThreePassOrder(rows, kKeys);
 }
 
+// In both listings a row that starts a new group is compared with the row
+// before it: the group's keys are always the previous row's.
+
 std::string SearchListing(std::vector<SearchRow>& rows) {
   Reorder(rows, SearchListingOrder(rows));
   std::string out;
-  if (rows.empty()) return out;
-  const std::string* disk = &rows.front().disk;
-  const std::string* dir = &rows.front().directory;
-  Line(out, kSeparator);
-  Line(out, "ディスク名：", *disk);
-  Line(out, kSeparator);
-  Line(out, "ディレクトリ：", *dir);
+  const SearchRow* prev = nullptr;
   for (const auto& r : rows) {
-    if (r.disk != *disk) {
-      Line(out, "");
+    if (!prev || r.disk != prev->disk) {
+      if (prev) Line(out, "");
       Line(out, kSeparator);
       Line(out, "ディスク名：", r.disk);
       Line(out, kSeparator);
       Line(out, "ディレクトリ：", r.directory);
-      disk = &r.disk;
-      dir = &r.directory;
-    } else if (r.directory != *dir) {
+    } else if (r.directory != prev->directory) {
       Line(out, "");
       Line(out, "ディレクトリ：", r.directory);
-      dir = &r.directory;
     }
     RowLine(out, r.name, r.title);
+    prev = &r;
   }
   return out;
 }
@@ -120,28 +115,19 @@ std::string SearchListing(std::vector<SearchRow>& rows) {
 std::string DuplicateListing(std::vector<SearchRow>& rows) {
   Reorder(rows, DuplicateListingOrder(rows));
   std::string out;
-  if (rows.empty()) return out;
-  const std::string* name = &rows.front().name;
-  const std::string* disk = &rows.front().disk;
-  Line(out, kSeparator);
-  Line(out, "ファイル名：", *name);
-  Line(out, kSeparator);
-  Line(out, *disk);
+  const SearchRow* prev = nullptr;
   for (const auto& r : rows) {
-    if (r.name != *name) {
-      Line(out, "");
+    if (!prev || r.name != prev->name) {
+      if (prev) Line(out, "");
       Line(out, kSeparator);
       Line(out, "ファイル名：", r.name);
       Line(out, kSeparator);
       Line(out, r.disk);
-      name = &r.name;
-      disk = &r.disk;
-    }
-    if (r.disk != *disk) {
+    } else if (r.disk != prev->disk) {
       Line(out, r.disk);
-      disk = &r.disk;
     }
     Line(out, "   ", r.directory);
+    prev = &r;
   }
   return out;
 }

@@ -95,13 +95,13 @@ QComboBox* AddColorRow(QFontDialog& dialog, const QColor& preset) {
 
 }  // namespace
 
-const std::vector<QColor>& FontChooserColors() {
-  static const std::vector<QColor> colors = [] {
-    std::vector<QColor> out;
-    for (const auto& c : kColors) out.emplace_back(c.rgb);
-    return out;
-  }();
-  return colors;
+QColor ColorFromColorRef(long bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+long ColorRefOf(const QColor& color) {
+  QColor c = color.toRgb();
+  return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) | (static_cast<long>(c.blue()) << 16);
 }
 
 std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {

@@ -41,8 +41,9 @@ struct FontChoice {
 // text colours as well. nullopt when it was cancelled.
 std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset);
 
-// The colours the font chooser offers: the sixteen basic colours.
-const std::vector<QColor>& FontChooserColors();
+// A colour in the form the settings keep it ("ForeColorL"): 0x00BBGGRR.
+QColor ColorFromColorRef(long bgr);
+long ColorRefOf(const QColor& color);
 
 class ChooserRecorder {
  public:

@@ -206,6 +206,7 @@ TEST_F(ListingFileTest, RefusedTargetsStayAsTheyWereAndLeaveNoTemporary) {
       {P("folder"), "アクセスエラー"},
       {P("readonly.txt"), "許可されていません"},
       {P("missing/LIST.TXT"), "パスが見つかりません"},
+      {P("readonly.txt/LIST.TXT"), "パスが見つかりません"},  // a file where its folder should be
   };
   for (const auto& c : cases) {
     catalog::Status s = WriteListingFile(c.path, kText);
