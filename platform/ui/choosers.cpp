@@ -95,15 +95,6 @@ QComboBox* AddColorRow(QFontDialog& dialog, const QColor& preset) {
 
 }  // namespace
 
-QColor ColorFromColorRef(long bgr) {
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-long ColorRefOf(const QColor& color) {
-  QColor c = color.toRgb();
-  return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) | (static_cast<long>(c.blue()) << 16);
-}
-
 std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
   if (ChooserRecorder* r = Recorder()) {
     r->save_requests_.push_back(request);

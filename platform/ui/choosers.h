@@ -41,10 +41,6 @@ struct FontChoice {
 // text colours as well. nullopt when it was cancelled.
 std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset);
 
-// A colour in the form the settings keep it ("ForeColorL"): 0x00BBGGRR.
-QColor ColorFromColorRef(long bgr);
-long ColorRefOf(const QColor& color);
-
 class ChooserRecorder {
  public:
   ChooserRecorder();

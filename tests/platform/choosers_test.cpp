@@ -139,22 +139,5 @@ TEST(ChooseFont, KeepsACustomColourOffersNoneWithoutOneAndCancels) {
   EXPECT_FALSE(ChooseFont(nullptr, {preset, QColor(Qt::black)}));
 }
 
-TEST(ColorRef, ConvertsTheSettingsFormBothWays) {
-  struct Case {
-    long bgr;
-    QColor color;
-  } cases[] = {
-      {0x000000, QColor(0, 0, 0)},
-      {0x0000FF, QColor(255, 0, 0)},
-      {0x800000, QColor(0, 0, 128)},
-      {0x123456, QColor(0x56, 0x34, 0x12)},
-      {0xFFFFFF, QColor(255, 255, 255)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ColorFromColorRef(c.bgr), c.color) << c.bgr;
-    EXPECT_EQ(ColorRefOf(c.color), c.bgr) << c.bgr;
-  }
-}
-
 }  // namespace
 }  // namespace vu::ui
