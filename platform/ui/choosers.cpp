@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
@@ -89,6 +90,19 @@ QComboBox* AddColorRow(QFontDialog& dialog, const QColor& preset) {
     int r = grid->rowCount();
     grid->addWidget(label, r, 0);
     grid->addWidget(combo, r, 1);
+  }
+  // The sample shows the text in the colour chosen.
+  for (auto* box : dialog.findChildren<QGroupBox*>()) {
+    if (box == effects) continue;
+    for (auto* sample : box->findChildren<QLineEdit*>()) {
+      auto paint = [sample, combo] {
+        QPalette p = sample->palette();
+        p.setColor(QPalette::Text, combo->currentData().value<QColor>());
+        sample->setPalette(p);
+      };
+      paint();
+      QObject::connect(combo, &QComboBox::currentIndexChanged, sample, paint);
+    }
   }
   return combo;
 }

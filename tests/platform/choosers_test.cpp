@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -99,7 +101,17 @@ TEST(ChooseFont, PresetsFontAndColourAndGivesTheChoice) {
     chosen.setBold(true);
     chosen.setItalic(true);
     d.setCurrentFont(chosen);
+    // The sample line shows the colour chosen.
+    auto sample_colors = [&d] {
+      std::vector<QColor> out;
+      for (auto* box : d.findChildren<QGroupBox*>()) {
+        for (auto* e : box->findChildren<QLineEdit*>()) out.push_back(e->palette().color(QPalette::Text));
+      }
+      return out;
+    };
+    EXPECT_EQ(sample_colors(), std::vector<QColor>{QColor(0x000080)});
     colors->setCurrentIndex(colors->findText("赤"));
+    EXPECT_EQ(sample_colors(), std::vector<QColor>{QColor(0xFF0000)});
     d.accept();
   });
   std::optional<FontChoice> got = ChooseFont(nullptr, {preset, QColor(0x000080)});
