@@ -23,10 +23,11 @@ void RowLine(std::string& out, std::string_view name, std::string_view title) {
   Line(out, NameColumn(name), title);
 }
 
+using Field = std::string SearchRow::*;
+
 // The positions of `rows` after stable sorts by `keys[0]`, then `keys[1]`,
 // then `keys[2]`: one stable sort by the last key first gives the same order.
-template <class Key>
-std::vector<std::size_t> ThreePassOrder(const std::vector<SearchRow>& rows, const Key (&keys)[3]) {
+std::vector<std::size_t> ThreePassOrder(const std::vector<SearchRow>& rows, const Field (&keys)[3]) {
   std::vector<std::size_t> order(rows.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -38,8 +39,6 @@ std::vector<std::size_t> ThreePassOrder(const std::vector<SearchRow>& rows, cons
   });
   return order;
 }
-
-using Field = std::string SearchRow::*;
 
 void Reorder(std::vector<SearchRow>& rows, const std::vector<std::size_t>& order) {
   std::vector<SearchRow> sorted;

@@ -98,6 +98,19 @@ TEST(SearchListing, SortsByCodeUnitAndKeepsTiesInTheirOrder) {
   std::string titles;
   for (const auto& r : rows) titles += r.title;
   EXPECT_EQ(titles, "261543");
+
+  // Enough rows that an unstable sort would mix the ties up.
+  std::vector<SearchRow> many;
+  std::vector<std::size_t> expected_upper, expected_lower;
+  for (std::size_t i = 0; i < 64; ++i) {
+    bool upper = i % 3 == 0;
+    many.push_back(Row(upper ? "B" : "b", "D", "\\", std::to_string(i)));
+    (upper ? expected_upper : expected_lower).push_back(i);
+  }
+  std::vector<std::size_t> expected = expected_upper;
+  expected.insert(expected.end(), expected_lower.begin(), expected_lower.end());
+  EXPECT_EQ(SearchListingOrder(many), expected);
+  EXPECT_EQ(DuplicateListingOrder(many), expected);
 }
 
 TEST(SearchListing, OneRowAndNoRows) {
