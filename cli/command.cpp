@@ -70,6 +70,17 @@ int MeetPendingChange(const Command& c, Context& ctx) {
   return report.kind == catalog::RecoveryReport::Kind::Refused ? kExitFailure : kExitOk;
 }
 
+// "\DOS\BIN", "DOS/BIN/", "\" ... in the catalog's form "\DOS\BIN\".
+std::string CatalogPath(std::string_view given) {
+  std::string path(given);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.empty() || path.front() != '\\') path.insert(0, "\\");
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
 }  // namespace
 
 void RegisterCommand(int rank, CommandFactory factory) { Table().push_back({rank, factory}); }
@@ -111,6 +122,39 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
     status = Fail(ctx, std::string(disk) + "/dir.dat: " + std::to_string(dirs.count()) +
                            " 件しかありません (索引の DirCount " + std::to_string(entry.DirCount) + " ではルートと合わせて " +
                            std::to_string(entry.DirCount + 1) + " 件のはずです)");
+    return false;
+  }
+  return true;
+}
+
+bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
+                            int& status) const {
+  catalog::DirRecordReader dirs;
+  if (!LoadDirs(ctx, disk, out.entry, dirs, status)) return false;
+  const std::string wanted = CatalogPath(path);
+  out.dir_no = -1;
+  for (int d = 0; d <= out.entry.DirCount && out.dir_no < 0; ++d) {
+    if (catalog::Status s = dirs.DirectoryPath(d, out.path); !s) {
+      status = Fail(ctx, s);
+      return false;
+    }
+    if (out.path == wanted) out.dir_no = d;
+  }
+  if (out.dir_no < 0) {
+    status = Fail(ctx, std::string(disk) + " にディレクトリ " + Shown(wanted) + " はありません");
+    return false;
+  }
+  catalog::Status s = dirs.FileRange(out.dir_no, out.entry.FileCount, out.first, out.last);
+  catalog::FileRecordReader files;
+  if (s) s = files.Open(ctx.store, disk);
+  out.files.clear();
+  for (int n = out.first; s && n <= out.last; ++n) {
+    catalog::FileRecord r;
+    s = files.Read(n, r);
+    out.files.push_back(std::move(r));
+  }
+  if (!s) {
+    status = Fail(ctx, s);
     return false;
   }
   return true;

@@ -29,6 +29,15 @@ struct Context {
   std::ostream& err;
 };
 
+// One directory of a disk and its file records, in record order.
+struct DirectoryFiles {
+  catalog::DiskEntry entry;
+  int dir_no = 0;
+  std::string path;         // the catalog's form: "\" for the root, "\DOS\BIN\"
+  int first = 0, last = 0;  // its records first..last (none when last == first - 1)
+  std::vector<catalog::FileRecord> files;
+};
+
 class Command {
  public:
   virtual ~Command() = default;
@@ -56,6 +65,12 @@ class Command {
   // records the entry promises; or an error already reported.
   bool LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, catalog::DirRecordReader& dirs,
                 int& status) const;
+  // The directory `path` of a disk, given as the catalog writes it
+  // ("\DOS\BIN") or with "/" and without the leading or trailing separator
+  // ("DOS/BIN"), "" or "\" for the root, with its file records; or an error
+  // already reported (among them a path the disk does not have).
+  bool LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
+                     int& status) const;
 };
 
 using CommandFactory = std::unique_ptr<Command> (*)();

@@ -4,16 +4,6 @@
 namespace vu::cli {
 namespace {
 
-// "\DOS\BIN", "DOS/BIN/", "\" ... in the catalog's form "\DOS\BIN\".
-std::string CatalogPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.empty() || path.front() != '\\') path.insert(0, "\\");
-  if (path.back() != '\\') path += '\\';
-  return path;
-}
-
 class LsCommand : public Command {
  public:
   std::string_view name() const override { return "ls"; }
@@ -26,27 +16,10 @@ class LsCommand : public Command {
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     if (args.empty() || args.size() > 2) return Usage(ctx, "ディスク名と、必要ならディレクトリを指定してください");
-    catalog::DiskEntry entry;
-    catalog::DirRecordReader dirs;
+    DirectoryFiles dir;
     int status = kExitOk;
-    if (!LoadDirs(ctx, args[0], entry, dirs, status)) return status;
-
-    const std::string wanted = CatalogPath(args.size() > 1 ? args[1] : "\\");
-    int dir_no = -1;
-    std::string path;
-    for (int d = 0; d <= entry.DirCount && dir_no < 0; ++d) {
-      if (catalog::Status s = dirs.DirectoryPath(d, path); !s) return Fail(ctx, s);
-      if (path == wanted) dir_no = d;
-    }
-    if (dir_no < 0) return Fail(ctx, args[0] + " にディレクトリ " + Shown(wanted) + " はありません");
-
-    int first = 0, last = 0;
-    if (catalog::Status s = dirs.FileRange(dir_no, entry.FileCount, first, last); !s) return Fail(ctx, s);
-    catalog::FileRecordReader files;
-    if (catalog::Status s = files.Open(ctx.store, args[0]); !s) return Fail(ctx, s);
-    catalog::FileRecord r;
-    for (int n = first; n <= last; ++n) {
-      if (catalog::Status s = files.Read(n, r); !s) return Fail(ctx, s);
+    if (!LoadDirectory(ctx, args[0], args.size() > 1 ? args[1] : "", dir, status)) return status;
+    for (const auto& r : dir.files) {
       ctx.out << Shown(r.Name) << '\t' << r.Size << '\t' << Shown(r.Date) << '\t' << Shown(r.Title) << '\n';
     }
     return kExitOk;

@@ -106,6 +106,14 @@ FsError MovePath(const std::string& from, const std::string& to, bool overwrite)
 // judged by its nearest existing parent.
 bool SameFileSystem(const std::string& a, const std::string& b);
 
+// Creates or replaces the file `path` with `bytes`, whole or not at all: they
+// are written to a temporary file beside it, flushed and renamed over it. A
+// link is followed to its file and stays a link; a file that is there keeps
+// its permission bits. A folder, a device or a read-only file at `path` is
+// refused (PathFileAccess, PermissionDenied). On failure `path` is as before
+// and the temporary file is gone.
+FsError ReplaceFileContents(const std::string& path, std::string_view bytes);
+
 FsError DeleteFile(const std::string& path);
 FsError MakeDirectory(const std::string& path);
 FsError RemoveDirectory(const std::string& path);   // must be empty

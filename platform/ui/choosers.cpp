@@ -1,0 +1,153 @@
+#include "platform/ui/choosers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringList>
+
+namespace vu::ui {
+namespace {
+
+ChooserRecorder*& Recorder() {
+  static ChooserRecorder* recorder = nullptr;
+  return recorder;
+}
+
+// "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|" in Qt's form, one entry a pair:
+// the description, with the patterns in brackets unless it shows them.
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = QString::fromUtf8(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString text = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    if (!text.endsWith("(" + patterns + ")")) text += " (" + patterns + ")";
+    out << text;
+  }
+  return out;
+}
+
+struct NamedColor {
+  const char* name;
+  QRgb rgb;
+};
+
+constexpr NamedColor kColors[] = {
+    {"黒", 0x000000},     {"栗色", 0x800000}, {"緑", 0x008000}, {"オリーブ", 0x808000},
+    {"濃紺", 0x000080},   {"紫", 0x800080},   {"青緑", 0x008080}, {"灰色", 0x808080},
+    {"銀色", 0xC0C0C0},   {"赤", 0xFF0000},   {"黄緑", 0x00FF00}, {"黄", 0xFFFF00},
+    {"青", 0x0000FF},     {"赤紫", 0xFF00FF}, {"水色", 0x00FFFF}, {"白", 0xFFFFFF},
+};
+
+QIcon Swatch(const QColor& c) {
+  QPixmap p(16, 12);
+  p.fill(c);
+  QPainter(&p).drawRect(0, 0, 15, 11);
+  return QIcon(p);
+}
+
+// The colour row under the chooser's effects, as the platform's chooser
+// offers it: the basic colours, and the preset when it is none of them.
+QComboBox* AddColorRow(QFontDialog& dialog, const QColor& preset) {
+  auto* combo = new QComboBox;
+  combo->setObjectName("colorCombo");
+  for (const auto& c : kColors) combo->addItem(Swatch(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));
+  int at = combo->findData(preset);
+  if (at < 0) {
+    combo->addItem(Swatch(preset), QString::fromUtf8("カスタム"), preset);
+    at = combo->count() - 1;
+  }
+  combo->setCurrentIndex(at);
+  auto* label = new QLabel(QString::fromUtf8("色(&C):"));
+  label->setBuddy(combo);
+
+  QGroupBox* effects = nullptr;
+  for (auto* box : dialog.findChildren<QGroupBox*>()) {
+    if (!box->findChildren<QCheckBox*>().isEmpty()) effects = box;
+  }
+  if (effects && effects->layout()) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(combo, 1);
+    if (auto* box = qobject_cast<QBoxLayout*>(effects->layout())) {
+      box->addLayout(row);
+    } else {
+      auto* holder = new QWidget;
+      holder->setLayout(row);
+      effects->layout()->addWidget(holder);
+    }
+  } else if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    int r = grid->rowCount();
+    grid->addWidget(label, r, 0);
+    grid->addWidget(combo, r, 1);
+  }
+  // The sample shows the text in the colour chosen.
+  for (auto* box : dialog.findChildren<QGroupBox*>()) {
+    if (box == effects) continue;
+    for (auto* sample : box->findChildren<QLineEdit*>()) {
+      auto paint = [sample, combo] {
+        QPalette p = sample->palette();
+        p.setColor(QPalette::Text, combo->currentData().value<QColor>());
+        sample->setPalette(p);
+      };
+      paint();
+      QObject::connect(combo, &QComboBox::currentIndexChanged, sample, paint);
+    }
+  }
+  return combo;
+}
+
+}  // namespace
+
+std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
+  if (ChooserRecorder* r = Recorder()) {
+    r->save_requests_.push_back(request);
+    if (r->save_answers_.empty()) return {};
+    std::string a = std::move(r->save_answers_.front());
+    r->save_answers_.pop_front();
+    return a;
+  }
+  QFileDialog dialog(parent, QString::fromUtf8(request.title), QString::fromUtf8(request.directory));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QStringList filters = QtFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return {};
+  return QFile::encodeName(files.front()).toStdString();
+}
+
+std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset) {
+  if (ChooserRecorder* r = Recorder()) {
+    r->font_requests_.push_back(preset);
+    if (r->font_answers_.empty()) return std::nullopt;
+    std::optional<FontChoice> a = std::move(r->font_answers_.front());
+    r->font_answers_.pop_front();
+    return a;
+  }
+  QFontDialog dialog(preset.font, parent);
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  QComboBox* colors = preset.color ? AddColorRow(dialog, *preset.color) : nullptr;
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  FontChoice choice{dialog.selectedFont(), std::nullopt};
+  if (colors) choice.color = colors->currentData().value<QColor>();
+  return choice;
+}
+
+ChooserRecorder::ChooserRecorder() : previous_(Recorder()) { Recorder() = this; }
+
+ChooserRecorder::~ChooserRecorder() { Recorder() = previous_; }
+
+}  // namespace vu::ui

@@ -1,0 +1,155 @@
+// The save-file and font choosers: answered by a recorder without a dialog,
+// and the real dialogs driven on the offscreen platform.
+#include "platform/ui/choosers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+#include "tests/catalog/catalog_fixture.h"
+
+namespace vu::ui {
+namespace {
+
+const char* kFilter = "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|";
+
+// Runs `answer` on the modal dialog of type T once it is open.
+template <class T>
+void WhenOpen(std::function<void(T&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    answer(*d);
+  });
+}
+
+TEST(ChooserRecorder, AnswersInOrderRecordsEachCallAndCancelsWhenEmpty) {
+  ChooserRecorder outer;
+  {
+    ChooserRecorder rec;
+    rec.AnswerSaveFile("/tmp/LIST");
+    QFont f("Sans", 12);
+    f.setBold(true);
+    rec.AnswerFont(FontChoice{f, QColor(Qt::red)});
+    EXPECT_EQ(ChooseSaveFile(nullptr, {"保存", kFilter, "/tmp"}), "/tmp/LIST");
+    EXPECT_EQ(ChooseSaveFile(nullptr, {"", "", ""}), "");
+    std::optional<FontChoice> got = ChooseFont(nullptr, {QFont("Serif", 9), QColor(Qt::black)});
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->font.bold());
+    EXPECT_EQ(got->color, QColor(Qt::red));
+    EXPECT_FALSE(ChooseFont(nullptr, {QFont("Serif", 10), std::nullopt}));
+
+    ASSERT_EQ(rec.save_requests().size(), 2u);
+    EXPECT_EQ(rec.save_requests()[0].title, "保存");
+    EXPECT_EQ(rec.save_requests()[0].filter, kFilter);
+    EXPECT_EQ(rec.save_requests()[0].directory, "/tmp");
+    ASSERT_EQ(rec.font_requests().size(), 2u);
+    EXPECT_EQ(rec.font_requests()[0].font.family(), "Serif");
+    EXPECT_EQ(rec.font_requests()[0].color, QColor(Qt::black));
+    EXPECT_FALSE(rec.font_requests()[1].color);
+  }
+  // The inner recorder gone, the outer one answers again.
+  EXPECT_EQ(ChooseSaveFile(nullptr, {"x", kFilter, ""}), "");
+  EXPECT_EQ(outer.save_requests().size(), 1u);
+}
+
+TEST(ChooseSaveFile, OpensASaveChooserWithTheFiltersAndGivesTheNameAsTyped) {
+  catalog::fixture::TempDir dir;
+  WhenOpen<QFileDialog>([&](QFileDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "名前を付けて保存");
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d.nameFilters(), (QStringList{"テキスト(*.TXT)", "ALL FILE(*.*)"}));
+    EXPECT_EQ(d.selectedNameFilter(), "テキスト(*.TXT)");
+    EXPECT_EQ(d.directory().absolutePath(), QString::fromStdString(dir.str()));
+    d.selectFile(QString::fromStdString(dir.str()) + "/LIST");
+    static_cast<QDialog&>(d).accept();  // QFileDialog's own accept is protected
+  });
+  EXPECT_EQ(ChooseSaveFile(nullptr, {"名前を付けて保存", kFilter, dir.str()}), dir.str() + "/LIST");
+
+  WhenOpen<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  EXPECT_EQ(ChooseSaveFile(nullptr, {"", kFilter, dir.str()}), "");
+}
+
+// Two installed families, so a choice can differ from the preset.
+QStringList TwoFamilies() {
+  QStringList f = QFontDatabase::families();
+  return f.size() >= 2 ? QStringList{f[0], f[1]} : QStringList{};
+}
+
+TEST(ChooseFont, PresetsFontAndColourAndGivesTheChoice) {
+  QStringList families = TwoFamilies();
+  ASSERT_EQ(families.size(), 2) << "the tests need two installed font families";
+  QFont preset(families[0], 9);
+  WhenOpen<QFontDialog>([&](QFontDialog& d) {
+    EXPECT_EQ(d.currentFont().family(), families[0]);
+    EXPECT_EQ(d.currentFont().pointSize(), 9);
+    auto* colors = d.findChild<QComboBox*>("colorCombo");
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->count(), 16);
+    EXPECT_EQ(colors->currentData().value<QColor>(), QColor(0x000080));
+    EXPECT_EQ(colors->currentText(), "濃紺");
+    QFont chosen(families[1], 14);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    d.setCurrentFont(chosen);
+    // The sample line shows the colour chosen.
+    auto sample_colors = [&d] {
+      std::vector<QColor> out;
+      for (auto* box : d.findChildren<QGroupBox*>()) {
+        for (auto* e : box->findChildren<QLineEdit*>()) out.push_back(e->palette().color(QPalette::Text));
+      }
+      return out;
+    };
+    EXPECT_EQ(sample_colors(), std::vector<QColor>{QColor(0x000080)});
+    colors->setCurrentIndex(colors->findText("赤"));
+    EXPECT_EQ(sample_colors(), std::vector<QColor>{QColor(0xFF0000)});
+    d.accept();
+  });
+  std::optional<FontChoice> got = ChooseFont(nullptr, {preset, QColor(0x000080)});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->font.family(), families[1]);
+  EXPECT_EQ(got->font.pointSize(), 14);
+  EXPECT_TRUE(got->font.bold());
+  EXPECT_TRUE(got->font.italic());
+  EXPECT_EQ(got->color, QColor(0xFF0000));
+}
+
+TEST(ChooseFont, KeepsACustomColourOffersNoneWithoutOneAndCancels) {
+  QStringList families = TwoFamilies();
+  ASSERT_EQ(families.size(), 2);
+  QFont preset(families[0], 10);
+  WhenOpen<QFontDialog>([](QFontDialog& d) {
+    auto* colors = d.findChild<QComboBox*>("colorCombo");
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->count(), 17);
+    EXPECT_EQ(colors->currentText(), "カスタム");
+    d.accept();
+  });
+  std::optional<FontChoice> got = ChooseFont(nullptr, {preset, QColor(0x123456)});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->color, QColor(0x123456));
+  EXPECT_EQ(got->font.family(), families[0]);
+
+  WhenOpen<QFontDialog>([](QFontDialog& d) {
+    EXPECT_EQ(d.findChild<QComboBox*>("colorCombo"), nullptr);
+    d.accept();
+  });
+  got = ChooseFont(nullptr, {preset, std::nullopt});
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->color);
+
+  WhenOpen<QFontDialog>([](QFontDialog& d) { d.reject(); });
+  EXPECT_FALSE(ChooseFont(nullptr, {preset, QColor(Qt::black)}));
+}
+
+}  // namespace
+}  // namespace vu::ui
