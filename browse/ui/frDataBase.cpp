@@ -1,6 +1,9 @@
 #include "browse/ui/frDataBase.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -14,11 +17,13 @@
 
 #include "app/shared_state.h"
 #include "app/ui/control_font.h"
+#include "browse/listing_export.h"
 #include "browse/ui/mask_editor.h"
 #include "app/window_placement.h"
 #include "catalog/catalog_store.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmMenus.h"
+#include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 
@@ -113,13 +118,66 @@ void frDataBase::BuildControls() {
 }
 
 void frDataBase::BuildMenus() {
+  auto action = [this](QMenu* menu, const char* caption, const char* name, auto slot) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, slot);
+  };
   QMenuBar* bar = menuBar();
+  QMenu* copy = bar->addMenu(QString::fromUtf8("コピー"));
+  copy->setObjectName("mmCopy");
+  action(copy, "テキストファイル", "hh5436", [this] { ExportToFile(); });
+  action(copy, "クリップボード", "hh852", [this] { ExportToClipboard(); });
   QAction* mask = bar->addAction(QString::fromUtf8("マスク"));
   mask->setObjectName("mmMask");
   connect(mask, &QAction::triggered, this, &frDataBase::MaskCommand);
+  QMenu* font = bar->addMenu(QString::fromUtf8("フォント"));
+  font->setObjectName("mmFont");
+  action(font, "ツリー", "mmTree", [this] { FontCommand(*TreeView1, "T", /*with_color=*/false); });
+  action(font, "リスト", "mmList", [this] { FontCommand(*ListView1, "L", /*with_color=*/true); });
   QAction* back = bar->addAction(QString::fromUtf8("戻る"));
   back->setObjectName("ReturnToTitle");
   connect(back, &QAction::triggered, this, &QWidget::close);
+}
+
+std::string frDataBase::Listing() const {
+  std::vector<browse::BrowserRow> rows;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    rows.push_back({item->text(kNameColumn).toStdString(), item->text(kTitleColumn).toStdString()});
+  }
+  const auto& s = Shared();
+  return browse::DirectoryListing(s.CurrentDisk, s.CurrentDirPath, rows);
+}
+
+void frDataBase::ExportToFile() {
+  const std::string chosen = ui::ChooseSaveFile(this, {"", "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|", ""});
+  if (chosen.empty()) return;
+  if (catalog::Status s = browse::WriteListingFile(browse::BrowserListingFileName(chosen), Listing()); !s) {
+    Tell(s.error, "エラー");
+  }
+}
+
+void frDataBase::ExportToClipboard() {
+  const browse::ClipboardListing listing = browse::MakeClipboardListing(Listing());
+  auto* data = new QMimeData;
+  data->setText(QString::fromUtf8(listing.text));
+  data->setData(browse::kShiftJisMimeType, QByteArray::fromStdString(listing.shift_jis));
+  QApplication::clipboard()->setMimeData(data);
+}
+
+void frDataBase::FontCommand(QWidget& control, const char* suffix, bool with_color) {
+  ui::FontChoice preset{control.font(), std::nullopt};
+  if (with_color) preset.color = control.palette().color(QPalette::Text);
+  // Cancelled, the chooser gives back what it was preset with, and that is stored.
+  const ui::FontChoice chosen = ui::ChooseFont(this, preset).value_or(preset);
+  control.setFont(chosen.font);
+  if (chosen.color) {
+    QPalette p = control.palette();
+    p.setColor(QPalette::Text, *chosen.color);
+    control.setPalette(p);
+  }
+  WriteFont(kSection, suffix, FontOf(control, with_color));
 }
 
 void frDataBase::Load() {

@@ -30,6 +30,12 @@ class frDataBase : public QMainWindow {
   // kankyo.dat read again, as at opening and when its editor closes.
   void LoadMasks();
   void MaskCommand();  // "マスク"
+  // "コピー": the list as the directory listing, to a file or the clipboard.
+  void ExportToFile();       // "テキストファイル"
+  void ExportToClipboard();  // "クリップボード"
+  std::string Listing() const;
+  // "ツリー" and "リスト" of "フォント": chosen, applied and stored.
+  void FontCommand(QWidget& control, const char* suffix, bool with_color);
   // The panes from SplitterX and the inner size; runs at every resize.
   void ArrangePanes();
   // The bar dropped at `pos` of `target` (nullptr: outside the window).

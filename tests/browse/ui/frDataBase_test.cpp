@@ -3,13 +3,16 @@
 // pop-up menu, keys that move the row, damaged disks and leaving.
 #include "browse/ui/frDataBase.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
 
 #include "catalog/ui/frmMenus.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/choosers.h"
 #include "platform/ui/twips.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
@@ -189,6 +192,60 @@ TEST_F(Browser, ADamagedDiskShowsWhatItCanAndSaysWhere) {
   EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
   w->NodeClick(Node(w, "Root"));
   EXPECT_EQ(w->ListView1->topLevelItemCount(), 2);  // the others still browse
+}
+
+TEST_F(Browser, TheListGoesToATextFileAndTheClipboardAlike) {
+  frDataBase* w = Open();
+  w->NodeClick(Node(w, "Root\\UTIL"));
+  ui::ChooserRecorder choosers;
+  choosers.AnswerSaveFile((data_ / "LIST").string());
+  w->findChild<QAction*>("hh5436")->trigger();
+  ASSERT_EQ(choosers.save_requests().size(), 1u);
+  EXPECT_EQ(choosers.save_requests()[0].filter, "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|");
+  const std::string sep(58, '=');
+  // ディスク名　：, ディレクトリ：, ソフト一覧.TXT and its title, in code page 932.
+  const std::string expected = sep + "\r\n" + "\x83\x66\x83\x42\x83\x58\x83\x4e\x96\xbc\x81\x40\x81\x46" + kDiskName +
+                               "\r\n" + "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x81\x46\\UTIL\r\n" + sep +
+                               "\r\n" + "\x83\x5c\x83\x74\x83\x67\x88\xea\x97\x97.TXT" + std::string(11, ' ') +
+                               "\x83\x5c\x83\x74\x83\x67\x82\xcc\x88\xea\x97\x97\r\n";
+  EXPECT_EQ(ReadBytes(data_ / "LIST.TXT"), expected);
+
+  w->findChild<QAction*>("hh852")->trigger();
+  const QMimeData* clip = QApplication::clipboard()->mimeData();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->data("text/plain;charset=Shift_JIS").toStdString(), expected);
+  EXPECT_TRUE(clip->text().startsWith(QString::fromStdString(sep) + "\r\nディスク名　：DOSツール\r\n"));
+  EXPECT_TRUE(clip->text().endsWith("ソフトの一覧\r\n"));
+
+  choosers.AnswerSaveFile("");  // cancelled: nothing written
+  sfs::remove(data_ / "LIST.TXT");
+  w->findChild<QAction*>("hh5436")->trigger();
+  EXPECT_FALSE(sfs::exists(data_ / "LIST.TXT"));
+}
+
+TEST_F(Browser, FontsChosenForTheListAndTheTreeComeBackNextTime) {
+  frDataBase* w = Open();
+  ui::ChooserRecorder choosers;
+  QFont big = w->ListView1->font();
+  big.setBold(true);
+  big.setItalic(true);
+  big.setPointSizeF(14);
+  choosers.AnswerFont(ui::FontChoice{big, QColor(255, 0, 0)});
+  w->findChild<QAction*>("mmList")->trigger();
+  ASSERT_EQ(choosers.font_requests().size(), 1u);
+  EXPECT_TRUE(choosers.font_requests()[0].color.has_value());  // the list offers its colour
+  EXPECT_EQ(ReadSetting("frDataBase", "FontBoldL", ""), "True");
+  EXPECT_EQ(ReadSetting("frDataBase", "ForeColorL", ""), "255");
+  // Cancelled for the tree: its font as it was is stored.
+  w->findChild<QAction*>("mmTree")->trigger();
+  EXPECT_FALSE(choosers.font_requests()[1].color.has_value());
+  EXPECT_EQ(ReadSetting("frDataBase", "FontItalicT", ""), "False");
+
+  frDataBase* again = Open();
+  EXPECT_TRUE(again->ListView1->font().bold());
+  EXPECT_TRUE(again->ListView1->font().italic());
+  EXPECT_DOUBLE_EQ(again->ListView1->font().pointSizeF(), 14);
+  EXPECT_EQ(again->ListView1->palette().color(QPalette::Text), QColor(255, 0, 0));
 }
 
 TEST_F(Browser, LeavingSavesThePlacementAndShowsTheCatalog) {
