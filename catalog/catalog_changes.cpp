@@ -304,18 +304,6 @@ bool NeedsRecovery(const CatalogStore& store) {
   return needed;
 }
 
-// Takes the lock and finishes what a dead writer left; a journal that
-// cannot be used stops every writer.
-Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
-  if (Status s = lock.Acquire(store); !s) return s;
-  RecoveryReport report;
-  if (Status s = RecoverLocked(store, report); !s) return s;
-  if (report.kind == RecoveryReport::Kind::Refused) {
-    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
-  }
-  return Status::Ok();
-}
-
 // After a step of a change failed, the change is taken back where that is
 // still possible, so the caller is told the truth: it did not happen.
 enum class UndoResult { Undone, AlreadyDone, Failed };
@@ -433,6 +421,16 @@ Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
   return SweepTemps(store, report);
 }
 
+Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
+  if (Status s = lock.Acquire(store); !s) return s;
+  RecoveryReport report;
+  if (Status s = RecoverLocked(store, report); !s) return s;
+  if (report.kind == RecoveryReport::Kind::Refused) {
+    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
+  }
+  return Status::Ok();
+}
+
 Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report) {
   report = RecoveryReport{};
   if (!NeedsRecovery(store)) return Status::Ok();
@@ -531,6 +529,11 @@ Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
                         const std::vector<std::pair<std::string, std::string>>& files) {
   CatalogLock lock;
   if (Status s = BeginChange(store, lock); !s) return s;
+  return ReplaceDiskFilesLocked(store, entry, files);
+}
+
+Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
+                              const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<DiskEntry> entries;
   if (Status s = store.ReadDiskEntries(entries); !s) return s;
   if (!HasEntry(entries, entry.Name)) {

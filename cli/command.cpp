@@ -116,6 +116,39 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
   return true;
 }
 
+namespace {
+
+// "\DOS\BIN", "DOS/BIN/", "\" ... in the catalog's form "\DOS\BIN\".
+std::string CatalogPath(std::string_view given) {
+  std::string path(given);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.empty() || path.front() != '\\') path.insert(0, "\\");
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
+}  // namespace
+
+bool Command::FindDir(Context& ctx, std::string_view disk, const catalog::DiskEntry& entry,
+                      const catalog::DirRecordReader& dirs, std::string_view given, int& dir_no, int& status) const {
+  const std::string wanted = CatalogPath(given);
+  std::string path;
+  for (int d = 0; d <= entry.DirCount; ++d) {
+    if (catalog::Status s = dirs.DirectoryPath(d, path); !s) {
+      status = Fail(ctx, s);
+      return false;
+    }
+    if (path == wanted) {
+      dir_no = d;
+      return true;
+    }
+  }
+  status = Fail(ctx, std::string(disk) + " にディレクトリ " + Shown(wanted) + " はありません");
+  return false;
+}
+
 void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text) {
   for (;;) {
     std::size_t end = text.find_first_of("\r\n");

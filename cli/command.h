@@ -56,6 +56,11 @@ class Command {
   // records the entry promises; or an error already reported.
   bool LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, catalog::DirRecordReader& dirs,
                 int& status) const;
+  // The number of the directory at `path` on the disk, in the catalog's form
+  // ("\DOS\BIN") or with "/" ("DOS/BIN/"), "\" or "" for the root; or an
+  // error already reported.
+  bool FindDir(Context& ctx, std::string_view disk, const catalog::DiskEntry& entry,
+               const catalog::DirRecordReader& dirs, std::string_view path, int& dir_no, int& status) const;
 };
 
 using CommandFactory = std::unique_ptr<Command> (*)();

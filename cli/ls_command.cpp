@@ -4,16 +4,6 @@
 namespace vu::cli {
 namespace {
 
-// "\DOS\BIN", "DOS/BIN/", "\" ... in the catalog's form "\DOS\BIN\".
-std::string CatalogPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.empty() || path.front() != '\\') path.insert(0, "\\");
-  if (path.back() != '\\') path += '\\';
-  return path;
-}
-
 class LsCommand : public Command {
  public:
   std::string_view name() const override { return "ls"; }
@@ -31,14 +21,8 @@ class LsCommand : public Command {
     int status = kExitOk;
     if (!LoadDirs(ctx, args[0], entry, dirs, status)) return status;
 
-    const std::string wanted = CatalogPath(args.size() > 1 ? args[1] : "\\");
-    int dir_no = -1;
-    std::string path;
-    for (int d = 0; d <= entry.DirCount && dir_no < 0; ++d) {
-      if (catalog::Status s = dirs.DirectoryPath(d, path); !s) return Fail(ctx, s);
-      if (path == wanted) dir_no = d;
-    }
-    if (dir_no < 0) return Fail(ctx, args[0] + " にディレクトリ " + Shown(wanted) + " はありません");
+    int dir_no = 0;
+    if (!FindDir(ctx, args[0], entry, dirs, args.size() > 1 ? args[1] : "\\", dir_no, status)) return status;
 
     int first = 0, last = 0;
     if (catalog::Status s = dirs.FileRange(dir_no, entry.FileCount, first, last); !s) return Fail(ctx, s);
