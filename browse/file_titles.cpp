@@ -40,9 +40,9 @@ Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int d
   catalog::FileRecord stored;
   if (Status s = catalog::DecodeFileRecord(rec, stored); !s) return s;
   if (!same) {
-    if (Status s = catalog::ReplaceDiskFilesLocked(store, d.entry, {{catalog::kFileRecordsFile, d.files}}); !s) {
-      return s;
-    }
+    std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
+    files.emplace_back(catalog::kFileRecordsFile, std::move(d.files));
+    if (Status s = catalog::ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
   }
   out.Title = std::move(stored.Title);
   out.Record = record;

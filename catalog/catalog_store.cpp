@@ -28,6 +28,9 @@ Status ReadCatalogFile(const std::string& path, const std::string& where, std::s
     if (errno == ENOENT) return Status::Fail(StoreError::NotFound, where + " がありません");
     return IoError(where, "開けません", errno);
   }
+  // Record files run to megabytes: one allocation, no regrowing.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t r = ::read(fd, buf, sizeof buf);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace vu::catalog {
 namespace {
@@ -36,9 +37,10 @@ std::string Quoted(std::string_view text) { return "「" + std::string(text) + "
 // Commits the edited files with the entry and says what the browser needs.
 Status Commit(const CatalogStore& store, DiskForEdit& d, int dir_no, int record, std::string name,
               FileRecordEdit& out) {
-  if (Status s = ReplaceDiskFilesLocked(store, d.entry, {{kFileRecordsFile, d.files}, {kDirRecordsFile, d.dirs}}); !s) {
-    return s;
-  }
+  std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
+  files.emplace_back(kFileRecordsFile, std::move(d.files));
+  files.emplace_back(kDirRecordsFile, d.dirs);
+  if (Status s = ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
   out = FileRecordEdit{};
   out.FileCount = d.entry.FileCount;
   for (int k = 0; k <= d.entry.DirCount; ++k) out.DirEnd.push_back(LastFileOf(d.dirs, k));
@@ -133,13 +135,9 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
   // Records first..FileCount move up one place over the first stale record;
   // stale records after that one stay.
   const int count = d.entry.FileCount;
-  std::string files;
-  files.reserve(std::max(d.files.size(), At(count + 2)));
-  files.append(d.files, 0, At(first));
-  files.append(rec, kFileRecordSize);
-  files.append(d.files, At(first), At(count + 1) - At(first));
-  if (d.files.size() > At(count + 2)) files.append(d.files, At(count + 2), std::string::npos);
-  d.files = std::move(files);
+  if (d.files.size() < At(count + 2)) d.files.resize(At(count + 2));
+  std::memmove(d.files.data() + At(first + 1), d.files.data() + At(first), At(count + 1) - At(first));
+  std::memcpy(d.files.data() + At(first), rec, kFileRecordSize);
   ShiftLastFiles(d.dirs, dir_no, d.entry.DirCount, +1);
   d.entry.FileCount = count + 1;
   return Commit(store, d, dir_no, first, stored.Name, out);
@@ -158,12 +156,7 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
   // Records j+1..FileCount move down one place; the last one stays behind,
   // and so does every stale record after it.
   const int count = d.entry.FileCount;
-  std::string files;
-  files.reserve(d.files.size());
-  files.append(d.files, 0, At(j));
-  files.append(d.files, At(j + 1), At(count + 1) - At(j + 1));
-  files.append(d.files, At(count), std::string::npos);
-  d.files = std::move(files);
+  std::memmove(d.files.data() + At(j), d.files.data() + At(j + 1), At(count + 1) - At(j + 1));
   ShiftLastFiles(d.dirs, gone.DirNo, d.entry.DirCount, -1);
   d.entry.FileCount = count - 1;
   // The file's size is free space again; a negative size (a damaged record)
