@@ -149,6 +149,12 @@ bool Command::FindDir(Context& ctx, std::string_view disk, const catalog::DiskEn
   return false;
 }
 
+bool Command::FindDir(Context& ctx, std::string_view disk, std::string_view path, int& dir_no, int& status) const {
+  catalog::DiskEntry entry;
+  catalog::DirRecordReader dirs;
+  return LoadDirs(ctx, disk, entry, dirs, status) && FindDir(ctx, disk, entry, dirs, path, dir_no, status);
+}
+
 void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text) {
   for (;;) {
     std::size_t end = text.find_first_of("\r\n");

@@ -61,6 +61,8 @@ class Command {
   // error already reported.
   bool FindDir(Context& ctx, std::string_view disk, const catalog::DiskEntry& entry,
                const catalog::DirRecordReader& dirs, std::string_view path, int& dir_no, int& status) const;
+  // LoadDirs and FindDir together, for a command that needs only the number.
+  bool FindDir(Context& ctx, std::string_view disk, std::string_view path, int& dir_no, int& status) const;
 };
 
 using CommandFactory = std::unique_ptr<Command> (*)();

@@ -21,12 +21,8 @@ class TitleCommand : public Command {
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     if (args.size() != 4) return Usage(ctx, "DISK PATH NAME TEXT が要ります");
-    catalog::DiskEntry entry;
-    catalog::DirRecordReader dirs;
     int status = kExitOk, dir_no = 0;
-    if (!LoadDirs(ctx, args[0], entry, dirs, status) || !FindDir(ctx, args[0], entry, dirs, args[1], dir_no, status)) {
-      return status;
-    }
+    if (!FindDir(ctx, args[0], args[1], dir_no, status)) return status;
     browse::TitleEdit edit;
     if (catalog::Status s = browse::SetTitle(ctx.store, args[0], dir_no, args[2], args[3], edit); !s) {
       return Fail(ctx, Shown(s.error));
