@@ -177,7 +177,9 @@ bool Matches(const std::string& path, const NewFileSum& f) {
   return ReadCatalogFile(path, path, bytes) && bytes.size() == f.size && Crc32(bytes) == f.crc;
 }
 
-Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out) {
+// `written`: the caller has just written every new file whole, so reading
+// them back to compare their sums would only cost time.
+Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out, bool written = false) {
   std::vector<std::string> news, targets;
   bool whole = true;
   for (const auto& f : j.files) {
@@ -185,7 +187,7 @@ Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out) {
     if (Status s = store.DiskFilePath(j.disk, f.name, target); !s) return s;
     targets.push_back(target);
     news.push_back(target + kNewFileSuffix);
-    whole = whole && (Matches(news.back(), f) || Matches(target, f));
+    whole = whole && (written || Matches(news.back(), f) || Matches(target, f));
   }
   if (!whole) {
     // The new files were never all written: the old ones stay.
@@ -203,6 +205,13 @@ Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out) {
   if (int e = ops::SyncDir(store.PathOf(j.disk))) return Err(j.disk, "ディスクに書き出せません", e);
   DiskEntry entry;
   if (Status s = EntryOf(j, entry); !s) return s;
+  // An entry that is already as it should be (a title changes no count)
+  // would be rewritten with the same bytes: that costs a flush and no more.
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  if (std::all_of(entries.begin(), entries.end(), [&](const DiskEntry& e) { return e.Name != j.disk || e == entry; })) {
+    return Status::Ok();
+  }
   return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
     if (e.Name != j.disk) return e;
     return entry;
@@ -305,18 +314,6 @@ bool NeedsRecovery(const CatalogStore& store) {
   }
   ::closedir(d);
   return needed;
-}
-
-// Takes the lock and finishes what a dead writer left; a journal that
-// cannot be used stops every writer.
-Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
-  if (Status s = lock.Acquire(store); !s) return s;
-  RecoveryReport report;
-  if (Status s = RecoverLocked(store, report); !s) return s;
-  if (report.kind == RecoveryReport::Kind::Refused) {
-    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
-  }
-  return Status::Ok();
 }
 
 // After a step of a change failed, the change is taken back where that is
@@ -436,6 +433,16 @@ Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
   return SweepTemps(store, report);
 }
 
+Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
+  if (Status s = lock.Acquire(store); !s) return s;
+  RecoveryReport report;
+  if (Status s = RecoverLocked(store, report); !s) return s;
+  if (report.kind == RecoveryReport::Kind::Refused) {
+    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
+  }
+  return Status::Ok();
+}
+
 Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report) {
   report = RecoveryReport{};
   if (!NeedsRecovery(store)) return Status::Ok();
@@ -534,6 +541,11 @@ Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
                         const std::vector<std::pair<std::string, std::string>>& files) {
   CatalogLock lock;
   if (Status s = BeginChange(store, lock); !s) return s;
+  return ReplaceDiskFilesLocked(store, entry, files);
+}
+
+Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
+                              const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<DiskEntry> entries;
   if (Status s = store.ReadDiskEntries(entries); !s) return s;
   if (!HasEntry(entries, entry.Name)) {
@@ -564,7 +576,7 @@ Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
       return AfterFailure(store, j, Err(entry.Name + "/" + name, "書き込めません", e), out);
     }
   }
-  if (Status s = Apply(store, j, out); !s) return AfterFailure(store, j, s, out);
+  if (Status s = ApplyReplace(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);
   (void)RemoveJournal(store);
   return Status::Ok();
 }

@@ -77,10 +77,19 @@ Status RepairCatalog(const CatalogStore& store, bool drop_missing, RepairReport&
 // that name; the temporary folder is then left to the caller.
 Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskEntry& entry);
 
+// Takes the lock for a change and first finishes or undoes what a dead
+// writer left. Damaged while a journal that cannot be used waits for
+// `zumora repair`. The lock is held until `lock` goes.
+Status BeginChange(const CatalogStore& store, CatalogLock& lock);
+
 // Some files of one disk folder ("file.dat", "dir.dat") and the disk's
 // index entry, replaced together. `entry.Name` is the disk.
 Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
                         const std::vector<std::pair<std::string, std::string>>& files);
+// The same for a caller that holds the lock from BeginChange, so that what
+// it read before and what it writes now are one change.
+Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
+                              const std::vector<std::pair<std::string, std::string>>& files);
 
 // Folder and entry of disk `from` get the name `to`. Exists when a disk or
 // a folder is called `to`; NotFound without the entry or its folder.

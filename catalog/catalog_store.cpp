@@ -28,18 +28,25 @@ Status ReadCatalogFile(const std::string& path, const std::string& where, std::s
     if (errno == ENOENT) return Status::Fail(StoreError::NotFound, where + " がありません");
     return IoError(where, "開けません", errno);
   }
-  char buf[65536];
+  // Record files run to megabytes: read straight into one allocation of
+  // the file's size (and a byte more, to see the end in the same read).
+  struct stat st {};
+  out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+  std::size_t got = 0;
   for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2);
+    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       int err = errno;
       ::close(fd);
+      out.clear();
       return IoError(where, "読めません", err);
     }
     if (r == 0) break;
-    out.append(buf, static_cast<std::size_t>(r));
+    got += static_cast<std::size_t>(r);
   }
+  out.resize(got);
   ::close(fd);
   return Status::Ok();
 }

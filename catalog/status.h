@@ -12,11 +12,12 @@ enum class StoreError {
   None,
   NotFound,  // a catalog file, a disk folder, a disk or a directory that is not there
   Damaged,   // a file whose content breaks the layout or its invariants
-  BadName,   // a disk name that is not a single folder name
+  BadName,   // a disk name that is not a single folder name, or a text a record cannot take
   Io,        // reading or writing failed (disk full, permissions, ...)
   Exists,    // the name is taken: a disk or a folder of that name is there
   Busy,      // another program is changing the catalog
   ReadOnly,  // the data directory cannot be written
+  Full,      // the disk holds as many file records as a disk can (32,767)
 };
 
 struct Status {

@@ -127,24 +127,38 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
   return true;
 }
 
-bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
-                            int& status) const {
-  catalog::DirRecordReader dirs;
-  if (!LoadDirs(ctx, disk, out.entry, dirs, status)) return false;
-  const std::string wanted = CatalogPath(path);
-  out.dir_no = -1;
-  for (int d = 0; d <= out.entry.DirCount && out.dir_no < 0; ++d) {
-    if (catalog::Status s = dirs.DirectoryPath(d, out.path); !s) {
+bool Command::FindDir(Context& ctx, std::string_view disk, const catalog::DiskEntry& entry,
+                      const catalog::DirRecordReader& dirs, std::string_view given, int& dir_no, int& status) const {
+  const std::string wanted = CatalogPath(given);
+  std::string path;
+  for (int d = 0; d <= entry.DirCount; ++d) {
+    if (catalog::Status s = dirs.DirectoryPath(d, path); !s) {
       status = Fail(ctx, s);
       return false;
     }
-    if (out.path == wanted) out.dir_no = d;
+    if (path == wanted) {
+      dir_no = d;
+      return true;
+    }
   }
-  if (out.dir_no < 0) {
-    status = Fail(ctx, std::string(disk) + " にディレクトリ " + Shown(wanted) + " はありません");
+  status = Fail(ctx, std::string(disk) + " にディレクトリ " + Shown(wanted) + " はありません");
+  return false;
+}
+
+bool Command::FindDir(Context& ctx, std::string_view disk, std::string_view path, int& dir_no, int& status) const {
+  catalog::DiskEntry entry;
+  catalog::DirRecordReader dirs;
+  return LoadDirs(ctx, disk, entry, dirs, status) && FindDir(ctx, disk, entry, dirs, path, dir_no, status);
+}
+
+bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
+                            int& status) const {
+  catalog::DirRecordReader dirs;
+  if (!LoadDirs(ctx, disk, out.entry, dirs, status) || !FindDir(ctx, disk, out.entry, dirs, path, out.dir_no, status)) {
     return false;
   }
-  catalog::Status s = dirs.FileRange(out.dir_no, out.entry.FileCount, out.first, out.last);
+  catalog::Status s = dirs.DirectoryPath(out.dir_no, out.path);
+  if (s) s = dirs.FileRange(out.dir_no, out.entry.FileCount, out.first, out.last);
   catalog::FileRecordReader files;
   if (s) s = files.Open(ctx.store, disk);
   out.files.clear();

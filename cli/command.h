@@ -65,6 +65,13 @@ class Command {
   // records the entry promises; or an error already reported.
   bool LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, catalog::DirRecordReader& dirs,
                 int& status) const;
+  // The number of the directory at `path` on the disk, in the catalog's form
+  // ("\DOS\BIN") or with "/" ("DOS/BIN/"), "\" or "" for the root; or an
+  // error already reported.
+  bool FindDir(Context& ctx, std::string_view disk, const catalog::DiskEntry& entry,
+               const catalog::DirRecordReader& dirs, std::string_view path, int& dir_no, int& status) const;
+  // LoadDirs and FindDir together, for a command that needs only the number.
+  bool FindDir(Context& ctx, std::string_view disk, std::string_view path, int& dir_no, int& status) const;
   // The directory `path` of a disk, given as the catalog writes it
   // ("\DOS\BIN") or with "/" and without the leading or trailing separator
   // ("DOS/BIN"), "" or "\" for the root, with its file records; or an error

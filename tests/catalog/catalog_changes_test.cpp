@@ -19,7 +19,9 @@
 #include <random>
 #include <thread>
 
+#include "browse/file_titles.h"
 #include "catalog/disk_edit.h"
+#include "catalog/file_records.h"
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
@@ -61,6 +63,21 @@ const Change kChanges[] = {
        return bool(ReplaceDiskFiles(s, EmptyDiskWithOneFile(),
                                     {{"file.dat", FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)},
                                      {"dir.dat", DirRecordBytes("q:", 2, 1, 0)}}));
+     }},
+    {"add file",
+     [](const CatalogStore& s, const sfs::path&) {
+       FileRecordEdit e;
+       return bool(AddFileRecord(s, kDiskNameUtf8, 1, "NEW.TXT", e));
+     }},
+    {"delete file",
+     [](const CatalogStore& s, const sfs::path&) {
+       FileRecordEdit e;
+       return bool(DeleteFileRecord(s, kDiskNameUtf8, 0, "README.TXT", e));
+     }},
+    {"title",
+     [](const CatalogStore& s, const sfs::path&) {
+       browse::TitleEdit e;
+       return bool(browse::SetTitle(s, kDiskNameUtf8, 0, "README.TXT", "説明", e));
      }},
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace vu::catalog {
 namespace {
@@ -22,6 +23,11 @@ TEST(Journal, SumIsTheCommonCrc32) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
   EXPECT_EQ(Crc32(""), 0u);
   EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);  // runs on over pieces
+  // Every byte value, many steps of eight and a tail (the value zlib gives).
+  std::string all;
+  for (int i = 0; i < 40 * 256; ++i) all += static_cast<char>(i % 256);
+  EXPECT_EQ(Crc32(all + "xyz"), 0x5E2B91F0u);
+  EXPECT_EQ(Crc32("xyz", Crc32(all.substr(3), Crc32(all.substr(0, 3)))), 0x5E2B91F0u);  // split off the eights
 }
 
 TEST(Journal, WritesOneFieldALineClosedByTheSum) {

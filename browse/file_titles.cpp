@@ -1,0 +1,52 @@
+#include "browse/file_titles.h"
+
+#include "catalog/catalog_changes.h"
+#include "catalog/file_records.h"
+#include "catalog/records.h"
+
+#include <cstring>
+
+namespace vu::browse {
+
+using catalog::Status;
+
+namespace {
+
+// Title (160 bytes) and TitleLen (2 bytes) of a FileRecord, side by side.
+constexpr std::size_t kTitleAt = 152;
+constexpr std::size_t kTitleBytes = catalog::kTitleField + 2;
+
+}  // namespace
+
+Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
+                std::string_view title, TitleEdit& out) {
+  if (Status s = catalog::CheckRecordText(title, /*is_name=*/false); !s) return s;
+  // The two fields exactly as the record encoder writes them.
+  catalog::FileRecord fields = catalog::MakeFileRecord("", "", 0, 0, std::string(title));
+  char encoded[catalog::kFileRecordSize];
+  if (Status s = catalog::EncodeFileRecord(fields, encoded); !s) {
+    return Status::Fail(catalog::StoreError::BadName, "タイトルが長すぎます");
+  }
+
+  catalog::DiskForEdit d;
+  if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
+  int first = 0, last = 0, record = 0;
+  if (Status s = d.Range(dir_no, first, last); !s) return s;
+  if (Status s = d.Find(first, last, name, record); !s) return s;
+
+  char* rec = d.files.data() + static_cast<std::size_t>(record - 1) * catalog::kFileRecordSize;
+  const bool same = std::memcmp(rec + kTitleAt, encoded + kTitleAt, kTitleBytes) == 0;
+  std::memcpy(rec + kTitleAt, encoded + kTitleAt, kTitleBytes);
+  catalog::FileRecord stored;
+  if (Status s = catalog::DecodeFileRecord(rec, stored); !s) return s;
+  if (!same) {
+    std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
+    files.emplace_back(catalog::kFileRecordsFile, std::move(d.files));
+    if (Status s = catalog::ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
+  }
+  out.Title = std::move(stored.Title);
+  out.Record = record;
+  return Status::Ok();
+}
+
+}  // namespace vu::browse

@@ -1,0 +1,169 @@
+#include "catalog/file_records.h"
+
+#include "catalog/catalog_changes.h"
+#include "catalog/catalog_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace vu::catalog {
+namespace {
+
+constexpr std::size_t kLastFileAt = 152;  // LastFile in a DirRecord
+
+// LastFile of directory k, straight from the bytes of dir.dat.
+int LastFileOf(const std::string& dirs, int k) {
+  const char* p = dirs.data() + static_cast<std::size_t>(k) * kDirRecordSize + kLastFileAt;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                                              (static_cast<unsigned char>(p[1]) << 8)));
+}
+
+// Adds `delta` to LastFile of directories `from`..DirCount; the other bytes
+// of each record stay as they are.
+void ShiftLastFiles(std::string& dirs, int from, int dir_count, int delta) {
+  for (int k = from; k <= dir_count; ++k) {
+    const auto v = static_cast<std::uint16_t>(LastFileOf(dirs, k) + delta);
+    char* p = dirs.data() + static_cast<std::size_t>(k) * kDirRecordSize + kLastFileAt;
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+  }
+}
+
+std::size_t At(int record) { return static_cast<std::size_t>(record - 1) * kFileRecordSize; }
+
+std::string Quoted(std::string_view text) { return "「" + std::string(text) + "」"; }
+
+// Commits the edited files with the entry and says what the browser needs.
+Status Commit(const CatalogStore& store, DiskForEdit& d, int dir_no, int record, std::string name,
+              FileRecordEdit& out) {
+  std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
+  files.emplace_back(kFileRecordsFile, std::move(d.files));
+  files.emplace_back(kDirRecordsFile, d.dirs);
+  if (Status s = ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
+  out = FileRecordEdit{};
+  out.FileCount = d.entry.FileCount;
+  for (int k = 0; k <= d.entry.DirCount; ++k) out.DirEnd.push_back(LastFileOf(d.dirs, k));
+  (void)d.Range(dir_no, out.ShownFirst, out.ShownLast);
+  out.Record = record;
+  out.Name = std::move(name);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status DiskForEdit::Range(int dir_no, int& first, int& last) const {
+  if (dir_no < 0 || dir_no > entry.DirCount) {
+    return Status::Fail(StoreError::NotFound,
+                        entry.Name + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
+  }
+  first = dir_no == 0 ? 1 : LastFileOf(dirs, dir_no - 1) + 1;
+  last = LastFileOf(dirs, dir_no);
+  return Status::Ok();
+}
+
+Status DiskForEdit::Find(int first, int last, std::string_view name, int& record) const {
+  FileRecord r;
+  for (int i = first; i <= last; ++i) {
+    if (Status s = DecodeFileRecord(files.data() + At(i), r); !s) return s;
+    if (r.Name == name) {
+      record = i;
+      return Status::Ok();
+    }
+  }
+  return Status::Fail(StoreError::NotFound, entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+}
+
+Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskForEdit& out) {
+  if (Status s = CheckDiskName(disk); !s) return s;
+  if (Status s = BeginChange(store, out.lock); !s) return s;
+  if (Status s = store.FindDiskEntry(disk, out.entry); !s) return s;
+  std::vector<std::string> findings;
+  if (!CheckDisk(store, out.entry, findings)) {
+    std::string text = std::string(disk) + " に問題があるので変更しません: " + findings.front();
+    if (findings.size() > 1) text += " (ほか " + std::to_string(findings.size() - 1) + " 件)";
+    return Status::Fail(StoreError::Damaged, text + "。zumora check で確かめてください");
+  }
+  std::string path;
+  (void)store.DiskFilePath(disk, kFileRecordsFile, path);
+  if (Status s = ReadCatalogFile(path, std::string(disk) + "/" + kFileRecordsFile, out.files); !s) return s;
+  (void)store.DiskFilePath(disk, kDirRecordsFile, path);
+  if (Status s = ReadCatalogFile(path, std::string(disk) + "/" + kDirRecordsFile, out.dirs); !s) return s;
+  // What CheckDisk saw; the lock keeps every writer of ours away meanwhile.
+  if (out.files.size() % kFileRecordSize != 0 || out.files.size() < At(out.entry.FileCount + 1) ||
+      out.dirs.size() != static_cast<std::size_t>(out.entry.DirCount + 1) * kDirRecordSize) {
+    return Status::Fail(StoreError::Damaged, std::string(disk) + ": 調べている間にレコードのファイルが変わりました");
+  }
+  return Status::Ok();
+}
+
+Status CheckRecordText(std::string_view text, bool is_name) {
+  if (is_name && text.empty()) return Status::Fail(StoreError::BadName, "ファイル名が空です");
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return Status::Fail(StoreError::BadName,
+                          std::string(is_name ? "ファイル名" : "タイトル") + "に制御文字は使えません");
+    }
+  }
+  return Status::Ok();
+}
+
+Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
+                     FileRecordEdit& out) {
+  if (Status s = CheckRecordText(name, /*is_name=*/true); !s) return s;
+  // The record as it will be stored: its name may come back cut or with "?".
+  char rec[kFileRecordSize];
+  if (Status s = EncodeFileRecord(MakeFileRecord(std::string(name), "", dir_no, 0), rec); !s) {
+    return Status::Fail(StoreError::BadName, "ファイル名が長すぎます");
+  }
+  FileRecord stored;
+  (void)DecodeFileRecord(rec, stored);
+
+  DiskForEdit d;
+  if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  int first = 0, last = 0, held = 0;
+  if (Status s = d.Range(dir_no, first, last); !s) return s;
+  if (d.entry.FileCount >= kMaxRecordNumber) {
+    return Status::Fail(StoreError::Full, d.entry.Name + ": 1 ディスクのファイルは " + std::to_string(kMaxRecordNumber) +
+                                              " 件までなので、これ以上追加できません");
+  }
+  if (d.Find(first, last, stored.Name, held)) {
+    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(stored.Name) +
+                                                "がすでにあります");
+  }
+
+  // Records first..FileCount move up one place over the first stale record;
+  // stale records after that one stay.
+  const int count = d.entry.FileCount;
+  if (d.files.size() < At(count + 2)) d.files.resize(At(count + 2));
+  std::memmove(d.files.data() + At(first + 1), d.files.data() + At(first), At(count + 1) - At(first));
+  std::memcpy(d.files.data() + At(first), rec, kFileRecordSize);
+  ShiftLastFiles(d.dirs, dir_no, d.entry.DirCount, +1);
+  d.entry.FileCount = count + 1;
+  return Commit(store, d, dir_no, first, stored.Name, out);
+}
+
+Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
+                        FileRecordEdit& out) {
+  DiskForEdit d;
+  if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  int first = 0, last = 0, j = 0;
+  if (Status s = d.Range(dir_no, first, last); !s) return s;
+  if (Status s = d.Find(first, last, name, j); !s) return s;
+  FileRecord gone;
+  (void)DecodeFileRecord(d.files.data() + At(j), gone);
+
+  // Records j+1..FileCount move down one place; the last one stays behind,
+  // and so does every stale record after it.
+  const int count = d.entry.FileCount;
+  std::memmove(d.files.data() + At(j), d.files.data() + At(j + 1), At(count + 1) - At(j + 1));
+  ShiftLastFiles(d.dirs, gone.DirNo, d.entry.DirCount, -1);
+  d.entry.FileCount = count - 1;
+  // The file's size is free space again; a negative size (a damaged record)
+  // frees nothing.
+  const std::int64_t free = std::int64_t{d.entry.FreeBytes} + std::max<std::int64_t>(0, gone.Size);
+  d.entry.FreeBytes = static_cast<std::int32_t>(std::min<std::int64_t>(free, INT32_MAX));
+  return Commit(store, d, dir_no, j, gone.Name, out);
+}
+
+}  // namespace vu::catalog
