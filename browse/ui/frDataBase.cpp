@@ -17,12 +17,14 @@
 
 #include "app/shared_state.h"
 #include "app/ui/control_font.h"
-#include "browse/listing_export.h"
-#include "browse/ui/mask_editor.h"
 #include "app/window_placement.h"
+#include "browse/listing_export.h"
+#include "browse/ui/frmInsTitle.h"
+#include "browse/ui/mask_editor.h"
 #include "catalog/catalog_store.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmMenus.h"
+#include "catalog/ui/frmWhat.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -66,9 +68,18 @@ bool MovesRow(int key) {
   }
 }
 
+frDataBase* g_current = nullptr;
+
 }  // namespace
 
+frDataBase* frDataBase::Current() { return g_current; }
+
+frDataBase::~frDataBase() {
+  if (g_current == this) g_current = nullptr;
+}
+
 frDataBase::frDataBase(QWidget* parent) : QMainWindow(parent) {
+  g_current = this;
   setObjectName("frDataBase");
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
@@ -360,8 +371,93 @@ void frDataBase::ListClick() {
   frmMenus::Instance()->ShowDataBasePopup(at, /*on_row=*/item != nullptr);
 }
 
+QTreeWidgetItem* frDataBase::AddRow(const QString& name, const QString& title, const QString& date) {
+  auto* item = new QTreeWidgetItem;
+  item->setText(kNameColumn, name);
+  item->setText(kTitleColumn, title);
+  item->setText(kDateColumn, date);
+  ListView1->addTopLevelItem(item);
+  ApplySort();
+  return item;
+}
+
 void frDataBase::OpenTitleDialog() {
-  // The title dialog comes with the titles of the catalog's records.
+  if (!item_clicked_) return;
+  item_clicked_ = false;
+  QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item) return;
+  auto& s = Shared();
+  s.SelectedRow = ListView1->indexOfTopLevelItem(item) + 1;
+  s.SelectedName = item->text(kNameColumn).toStdString();
+  s.EditTitle = item->text(kTitleColumn).toStdString();
+  if (last_button_ != Qt::LeftButton) return;
+  frmInsTitle dialog(this);
+  dialog.exec();
+  // The row again, with the title as stored, in its sorted place.
+  const QString date = item->text(kDateColumn);
+  delete ListView1->takeTopLevelItem(s.SelectedRow - 1);
+  ListView1->setCurrentItem(AddRow(Q(s.SelectedName), Q(s.EditTitle), date));
+  QTimer::singleShot(1, this, [] {
+    if (QWidget* w = QApplication::focusWidget()) {
+      QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QApplication::sendEvent(w, &right);
+    }
+  });
+}
+
+void frDataBase::FollowEdit(const catalog::FileRecordEdit& edit) {
+  auto& s = Shared();
+  s.FileCount = edit.FileCount;
+  s.DirEnd = edit.DirEnd;
+  view_.dir_end = edit.DirEnd;
+  s.ShownFirst = edit.ShownFirst;
+  s.ShownLast = edit.ShownLast;
+}
+
+namespace {
+
+// The edits trust only a disk whose opening read every record.
+bool EditsAllowed() {
+  if (Shared().DiskViewWhole) return true;
+  Tell("このディスクは最後まで読めなかったので変更できません", "エラー");
+  return false;
+}
+
+}  // namespace
+
+void frDataBase::AddRecordCommand() {
+  if (!EditsAllowed()) return;
+  auto& s = Shared();
+  ShowPrompt("挿入するファイル名を入力してください。", "", "");
+  if (s.PromptResult.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  catalog::FileRecordEdit edit;
+  catalog::Status st = catalog::AddFileRecord(Store(), s.CurrentDisk, s.CurrentDirIndex - 1, s.PromptResult, edit);
+  QApplication::restoreOverrideCursor();
+  if (!st) {
+    Tell(st.error, "エラー");
+    return;
+  }
+  FollowEdit(edit);
+  AddRow(Q(edit.Name), QString(), QString());
+}
+
+void frDataBase::DeleteRecordCommand() {
+  if (!EditsAllowed()) return;
+  auto& s = Shared();
+  QTreeWidgetItem* row = ListView1->topLevelItem(s.SelectedRow - 1);
+  if (!row || row->text(kNameColumn).toStdString() != s.SelectedName) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  catalog::FileRecordEdit edit;
+  catalog::Status st = catalog::DeleteFileRecord(Store(), s.CurrentDisk, s.CurrentDirIndex - 1, s.SelectedName, edit);
+  QApplication::restoreOverrideCursor();
+  if (!st) {
+    Tell(st.error, "エラー");
+    return;
+  }
+  // The row goes only with its record.
+  delete ListView1->takeTopLevelItem(s.SelectedRow - 1);
+  FollowEdit(edit);
 }
 
 bool frDataBase::eventFilter(QObject* watched, QEvent* e) {

@@ -10,6 +10,7 @@
 
 #include "browse/disk_view.h"
 #include "browse/pattern_list.h"
+#include "catalog/file_records.h"
 
 class QFrame;
 class QTreeWidget;
@@ -44,6 +45,14 @@ class frDataBase : public QMainWindow {
   void NodeClick(QTreeWidgetItem* node);
   void ColumnClick(int column);
 
+  // "追加" and "削除" of the "データベース" pop-up: a record added at the
+  // front of the shown directory, or the clicked row's record removed.
+  void AddRecordCommand();
+  void DeleteRecordCommand();
+
+  // The browser now open, or null (the pop-up's commands act on it).
+  static frDataBase* Current();
+
   int splitterX() const { return splitter_x_; }
   const browse::DiskView& view() const { return view_; }
   // The row of a file name (tests), or -1.
@@ -56,6 +65,7 @@ class frDataBase : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  ~frDataBase() override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -64,6 +74,9 @@ class frDataBase : public QMainWindow {
   void ListClick();
   void OpenTitleDialog();
   void ApplySort();
+  // After a record edit: the counts, DirEnd and the shown range as it left them.
+  void FollowEdit(const catalog::FileRecordEdit& edit);
+  QTreeWidgetItem* AddRow(const QString& name, const QString& title, const QString& date);
 
   browse::DiskView view_;
   int mask_mode_ = browse::kModeAll;

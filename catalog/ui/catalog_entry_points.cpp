@@ -34,7 +34,12 @@ void RunLogImport(QWidget*) {}                // frmLogLoad
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku
 void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
 void OpenExportDialog(QWidget*) {}            // frmDataSave
-void AddFileRecordCommand() {}                // frDataBase's "追加"
-void DeleteFileRecordCommand() {}             // frDataBase's "削除"
+void AddFileRecordCommand() {
+  if (frDataBase* b = frDataBase::Current()) b->AddRecordCommand();
+}
+
+void DeleteFileRecordCommand() {
+  if (frDataBase* b = frDataBase::Current()) b->DeleteRecordCommand();
+}
 
 }  // namespace vu

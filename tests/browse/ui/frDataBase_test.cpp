@@ -7,10 +7,15 @@
 #include <QFrame>
 #include <QMimeData>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "catalog/catalog_check.h"
 #include "catalog/ui/frmMenus.h"
+#include "catalog/ui/frmWhat.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/twips.h"
@@ -246,6 +251,44 @@ TEST_F(Browser, FontsChosenForTheListAndTheTreeComeBackNextTime) {
   EXPECT_TRUE(again->ListView1->font().italic());
   EXPECT_DOUBLE_EQ(again->ListView1->font().pointSizeF(), 14);
   EXPECT_EQ(again->ListView1->palette().color(QPalette::Text), QColor(255, 0, 0));
+}
+
+TEST_F(Browser, ThePopupAddsAndDeletesRecordsAndTheDiskStaysWhole) {
+  frDataBase* w = Open();
+  auto check = [] {
+    std::vector<std::string> findings;
+    EXPECT_TRUE(catalog::CheckCatalog(catalog::CatalogStore("."), {}, findings));
+    EXPECT_TRUE(findings.empty()) << findings[0];
+  };
+  // "追加" in DOS, a directory without files.
+  w->NodeClick(Node(w, "Root\\DOS"));
+  AnswerModal<frmWhat>([](frmWhat* d) {
+    EXPECT_EQ(d->Label1->text(), "挿入するファイル名を入力してください。");
+    d->Text1->setText("NEW.TXT");
+    d->Command1->click();
+  });
+  frmMenus::Instance()->DataBase110->findChild<QAction*>("sssTuika")->trigger();
+  EXPECT_EQ(Column(w->ListView1, 0), QStringList{"NEW.TXT"});
+  EXPECT_EQ(Shared().FileCount, 5);
+  EXPECT_EQ(Shared().DirEnd, (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(Shared().ShownFirst, 3);
+  EXPECT_EQ(Shared().ShownLast, 3);
+  check();
+
+  // "削除" of the root's 表示.LZH (56,789 bytes): free space again.
+  w->NodeClick(Node(w, "Root"));
+  RightClickRow(w, 1);
+  ASSERT_TRUE(vu::testing::WaitUntil([] { return frmMenus::Instance()->DataBase110->isVisible(); }));
+  frmMenus::Instance()->DataBase110->hide();
+  frmMenus::Instance()->DataBase110->findChild<QAction*>("sssSakujo")->trigger();
+  EXPECT_EQ(Column(w->ListView1, 0), QStringList{"README.TXT"});
+  EXPECT_EQ(Shared().FileCount, 4);
+  catalog::DiskEntry e;
+  ASSERT_TRUE(catalog::CatalogStore(".").FindDiskEntry(kDiskNameUtf8, e));
+  EXPECT_EQ(e.FileCount, 4);
+  EXPECT_EQ(e.FreeBytes, 1000000 + 56789);
+  check();
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(Browser, LeavingSavesThePlacementAndShowsTheCatalog) {
