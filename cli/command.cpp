@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "browse/pattern_list.h"
 #include "catalog/catalog_changes.h"
 
 #include <algorithm>
@@ -171,6 +172,19 @@ bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_vie
     status = Fail(ctx, s);
     return false;
   }
+  return true;
+}
+
+bool Command::ApplyBrowserMasks(Context& ctx, DirectoryFiles& dir, int& status) const {
+  browse::PatternList list;
+  browse::MaskSet masks;
+  catalog::Status s = browse::ReadPatternList(ctx.store, browse::MaskFile::Browser, list);
+  if (s) s = browse::MaskSet::Compile(list.patterns, masks);
+  if (!s) {
+    status = Fail(ctx, Shown(s.error));
+    return false;
+  }
+  std::erase_if(dir.files, [&](const catalog::FileRecord& r) { return !browse::BrowserShows(list.mode, masks, r.Name); });
   return true;
 }
 

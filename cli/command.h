@@ -78,6 +78,9 @@ class Command {
   // already reported (among them a path the disk does not have).
   bool LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
                      int& status) const;
+  // Keeps only the files the disk browser shows under the display masks of
+  // kankyo.dat; or an error already reported (a mask file that cannot be used).
+  bool ApplyBrowserMasks(Context& ctx, DirectoryFiles& dir, int& status) const;
 };
 
 using CommandFactory = std::unique_ptr<Command> (*)();

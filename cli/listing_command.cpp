@@ -21,10 +21,11 @@ std::string BrowserPath(std::string_view catalog_path) {
 class ListingCommand : public Command {
  public:
   std::string_view name() const override { return "listing"; }
-  std::string_view args() const override { return "[--cp932] [-o FILE] DISK [PATH]"; }
+  std::string_view args() const override { return "[--masks] [--cp932] [-o FILE] DISK [PATH]"; }
   std::string_view summary() const override { return "ディレクトリ PATH のファイル一覧をテキストの形で (ファイル名順)"; }
   std::string_view details() const override {
     return "ディスクブラウザの「テキストファイル」と同じ一覧です。PATH は ls と同じ形です。\n"
+           "  --masks   ブラウザの表示マスク (kankyo.dat) で表示されるファイルだけにします\n"
            "  -o FILE   FILE に Shift_JIS (CR LF) で書きます (一時ファイルに書いてから置き換えます)\n"
            "  --cp932   同じバイト列を標準出力に出します\n"
            "どちらもなければ標準出力に UTF-8 で、制御文字は \\xNN の形で出します。\n";
@@ -33,7 +34,7 @@ class ListingCommand : public Command {
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     std::vector<std::string> operands;
     std::string file;
-    bool to_file = false, cp932 = false, options_done = false;
+    bool to_file = false, cp932 = false, masked = false, options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
       if (options_done || a.empty() || a[0] != '-') {
@@ -42,6 +43,8 @@ class ListingCommand : public Command {
         options_done = true;
       } else if (a == "--cp932") {
         cp932 = true;
+      } else if (a == "--masks") {
+        masked = true;
       } else if (a == "-o" && i + 1 < args.size() && !to_file) {
         file = args[++i];
         to_file = true;
@@ -56,6 +59,7 @@ class ListingCommand : public Command {
     DirectoryFiles dir;
     int status = kExitOk;
     if (!LoadDirectory(ctx, operands[0], operands.size() > 1 ? operands[1] : "", dir, status)) return status;
+    if (masked && !ApplyBrowserMasks(ctx, dir, status)) return status;
     std::vector<browse::BrowserRow> rows;
     rows.reserve(dir.files.size());
     for (auto& r : dir.files) rows.push_back({std::move(r.Name), std::move(r.Title)});

@@ -99,6 +99,27 @@ TEST_F(ZumoraListingTest, Cp932OnStandardOutputIsTheFileTheWindowWrites) {
   EXPECT_NE(r.out.find("\x83\x41" + B(19) + "bell\x07\r\n"), std::string::npos) << r.out;
 }
 
+// --masks keeps what the browser shows under kankyo.dat, for ls and listing alike.
+TEST_F(ZumoraListingTest, MasksLeaveWhatTheBrowserShows) {
+  WriteBytes(dir_.path() / "kankyo.dat", "2\r\n*.txt\r\n");
+  Result r = Run({"ls", "--masks", "ORDER"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "b.txt\t1\t97/01/01\t\nB.TXT\t1\t97/01/01\tＡＢＣ\nABCDEFGHIJKLMNOPQRSTU.TXT\t1\t97/01/01\t\n");
+  r = Run({"listing", "--masks", "ORDER"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("あ"), std::string::npos);
+  EXPECT_NE(r.out.find("B.TXT"), std::string::npos);
+  // Mode 3 leaves them out; a pattern that cannot be used is named.
+  WriteBytes(dir_.path() / "kankyo.dat", "3\r\n*.txt\r\n");
+  r = Run({"ls", "--masks", "ORDER"});
+  EXPECT_EQ(r.out, "あ\t1\t97/01/01\t\nア\t1\t97/01/01\tbell\\x07\n");
+  WriteBytes(dir_.path() / "kankyo.dat", "2\r\n[B\r\n");
+  r = Run({"listing", "--masks", "ORDER"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("[B"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(ZumoraListingTest, FailuresWriteNothing) {
   std::filesystem::create_directory(P("folder"));
   struct Case {
@@ -111,7 +132,7 @@ TEST_F(ZumoraListingTest, FailuresWriteNothing) {
       {{"listing", "-o"}, kExitUsage, "-o"},
       {{"listing", "-o", "", disk_}, kExitUsage, "-o"},
       {{"listing", "--cp932", "-o", P("x.txt"), disk_}, kExitUsage, "一緒に"},
-      {{"listing", "--masks", disk_}, kExitUsage, "--masks"},
+      {{"listing", "--masks", "-x", disk_}, kExitUsage, "-x"},
       {{"listing", "NODISK"}, kExitFailure, "NODISK"},
       {{"listing", "-o", P("y.txt"), disk_, "\\WINDOWS"}, kExitFailure, "\\WINDOWS\\ はありません"},
       {{"listing", "-o", P("folder"), disk_}, kExitFailure, "folder: "},
