@@ -163,12 +163,12 @@ TEST(ZumoraUsage, HelpAndBadArguments) {
   TempDir dir;
   Result r = Zumora(dir, {"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* name : {"list", "genres", "tree DISK", "ls DISK [PATH]", "dump DISK"}) {
+  for (const char* name : {"list", "genres", "tree DISK", "ls [--masks] DISK [PATH]", "dump DISK"}) {
     EXPECT_NE(r.out.find(name), std::string::npos) << name;
   }
   r = Zumora(dir, {"ls", "--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("zumora [-C DATADIR] ls DISK [PATH]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("zumora [-C DATADIR] ls [--masks] DISK [PATH]"), std::string::npos) << r.out;
 
   EXPECT_EQ(Zumora(dir, {}).status, 2);
   EXPECT_EQ(Zumora(dir, {"frobnicate"}).status, 2);
