@@ -45,6 +45,23 @@ for name, aim in (("zumora title", 1.5), ("zumora remove-file", 2.0)):
     print("%s / cp, sync, mv: %.2f (aim < %.1f)" % (name, r[name] / peer, aim))
 PY
 
-# ---- The browser's fill of the same directory (frDataBase offscreen)
-# against `ls -l` of a real directory of 32,767 files comes here, with the
-# disk browser window.
+# ---- The browser's fill of the same directory (frDataBase offscreen,
+# the whole program from its start) against `ls -l` of a real directory of
+# as many files.
+python3 - "$work/real" <<'PY'
+import os, sys
+os.makedirs(sys.argv[1])
+for i in range(1, 32768):
+    open(os.path.join(sys.argv[1], "F%05d.TXT" % i), "wb").close()
+PY
+cp -a "$work/saved" "$work/view"
+export QT_QPA_PLATFORM=offscreen
+BROWSE_BENCH_VERBOSE=1 "$build/bench/browse/browse_bench" "$work/view"
+hyperfine --style basic --runs "$runs" --warmup 2 --export-json "$work/fill.json" \
+  -n "ls -l" "ls -l '$work/real' > /dev/null" \
+  -n "frDataBase fill" "'$build/bench/browse/browse_bench' '$work/view'"
+python3 - "$work/fill.json" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+print("frDataBase fill / ls -l: %.2f (aim < 2)" % (r["frDataBase fill"] / r["ls -l"]))
+PY

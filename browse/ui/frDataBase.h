@@ -22,6 +22,7 @@ class frDataBase : public QMainWindow {
   Q_OBJECT
  public:
   explicit frDataBase(QWidget* parent = nullptr);
+  ~frDataBase() override;
 
   // The load: placement, the tree from dir.dat, the root's files, fonts.
   void Load();
@@ -65,7 +66,6 @@ class frDataBase : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
-  ~frDataBase() override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
