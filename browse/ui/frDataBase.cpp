@@ -391,12 +391,14 @@ void frDataBase::OpenTitleDialog() {
   s.SelectedName = item->text(kNameColumn).toStdString();
   s.EditTitle = item->text(kTitleColumn).toStdString();
   if (last_button_ != Qt::LeftButton) return;
+  const int row = s.SelectedRow;
+  const std::string name = s.SelectedName;
   frmInsTitle dialog(this);
   dialog.exec();
   // The row again, with the title as stored, in its sorted place.
   const QString date = item->text(kDateColumn);
-  delete ListView1->takeTopLevelItem(s.SelectedRow - 1);
-  ListView1->setCurrentItem(AddRow(Q(s.SelectedName), Q(s.EditTitle), date));
+  delete ListView1->takeTopLevelItem(row - 1);
+  ListView1->setCurrentItem(AddRow(Q(name), Q(s.EditTitle), date));
   QTimer::singleShot(1, this, [] {
     if (QWidget* w = QApplication::focusWidget()) {
       QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -485,7 +487,8 @@ bool frDataBase::eventFilter(QObject* watched, QEvent* e) {
     if (MovesRow(k->key())) {
       // Moved after the list has handled the key: then it counts as a left click.
       QTimer::singleShot(0, this, [this] {
-        if (!ListView1->currentItem()) return;
+        // Not while a dialog of the browser waits on the row it was opened for.
+        if (!ListView1->currentItem() || QApplication::activeModalWidget()) return;
         last_button_ = Qt::LeftButton;
         item_clicked_ = true;
         ListClick();

@@ -16,10 +16,10 @@ namespace vu {
 using ui::TwipsRect;
 using ui::TwipsToPixels;
 
-frmInsTitle::frmInsTitle(QWidget* browser) : QDialog(browser) {
+frmInsTitle::frmInsTitle(QWidget* browser) : QDialog(browser), name_(Shared().SelectedName) {
   setObjectName("frmInsTitle");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(QString::fromUtf8("タイトル入力：") + QString::fromUtf8(Shared().SelectedName));
+  setWindowTitle(QString::fromUtf8("タイトル入力：") + QString::fromUtf8(name_));
   setFixedSize(TwipsRect(0, 0, 6000, 1200).size());
   if (browser) move(browser->geometry().topLeft() + QPoint(TwipsToPixels(1000), TwipsToPixels(1000)));
   Text1 = new QLineEdit(this);
@@ -36,15 +36,16 @@ frmInsTitle::frmInsTitle(QWidget* browser) : QDialog(browser) {
   connect(Command1, &QPushButton::clicked, this, &frmInsTitle::Store);
   connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
   // Once, after opening: End in the entry, so the caret follows the title.
+  // Sent to the entry itself: until the window manager has activated the
+  // dialog, the focus may still be the browser's list, where End would
+  // move the row.
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(1);
   Timer1->setSingleShot(true);
-  connect(Timer1, &QTimer::timeout, this, [] {
-    if (QWidget* w = QApplication::focusWidget()) {
-      QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-      QApplication::sendEvent(w, &end);
-    }
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(Text1, &end);
   });
   Timer1->start();
   Text1->setFocus();
@@ -60,8 +61,7 @@ void frmInsTitle::Store() {
     return;
   }
   browse::TitleEdit edit;
-  catalog::Status st = browse::SetTitle(catalog::CatalogStore("."), s.CurrentDisk, s.CurrentDirIndex - 1, s.SelectedName,
-                                        typed, edit);
+  catalog::Status st = browse::SetTitle(catalog::CatalogStore("."), s.CurrentDisk, s.CurrentDirIndex - 1, name_, typed, edit);
   if (!st) {
     // Nothing was stored: the row keeps the title it had.
     ui::MsgBox(st.error, ui::MsgButtons::Ok, ui::MsgIcon::Critical, "エラー");

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -22,6 +24,9 @@ class frmInsTitle : public QDialog {
   QPushButton* Command1;  // 決定
   QPushButton* Command2;  // キャンセル
   QTimer* Timer1;
+
+ private:
+  std::string name_;  // SelectedName when the dialog opened: the file it titles
 };
 
 }  // namespace vu

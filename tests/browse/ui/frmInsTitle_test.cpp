@@ -49,10 +49,14 @@ class TitleDialog : public CatalogWindowTest {
 TEST_F(TitleDialog, EnterOnARowStoresTheTitleAndTheRowShowsIt) {
   ClickRow(0);  // README.TXT
   bool opened = false;
-  AnswerModal<frmInsTitle>([&opened](frmInsTitle* d) {
+  AnswerModal<frmInsTitle>([&opened, this](frmInsTitle* d) {
     opened = true;
     EXPECT_EQ(d->windowTitle(), "タイトル入力：README.TXT");
     EXPECT_EQ(d->Text1->text(), "");
+    // A key that reaches the list while the dialog is open (before the
+    // window manager has given it the focus) moves no title elsewhere.
+    QTest::keyClick(w_->ListView1, Qt::Key_End);
+    QApplication::processEvents();
     d->Text1->setText(QString::fromUtf8("説明書"));
     d->Command1->click();
   });
