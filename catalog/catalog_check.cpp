@@ -170,17 +170,19 @@ bool CheckDisk(const CatalogStore& store, const DiskEntry& e, std::vector<std::s
           ++more;
         }
       };
-      FileRecord r;
+      // The numbers alone: a check of every record needs no names, and the
+      // edits run it before each change.
+      FileRecordNumbers r;
       for (int i = 1; i <= n; ++i) {
-        if (Status s = files.Read(i, r); !s) {
+        if (Status s = files.ReadNumbers(i, r); !s) {
           add(prefix + s.error);
           continue;
         }
-        const std::string rec = prefix + "file.dat の " + std::to_string(i) + " 件目: ";
+        auto rec = [&] { return prefix + "file.dat の " + std::to_string(i) + " 件目: "; };
         if (r.DirNo < 0 || r.DirNo > e.DirCount) {
-          add(rec + "DirNo (" + std::to_string(r.DirNo) + ") が 0〜" + std::to_string(e.DirCount) + " の範囲外です");
+          add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が 0〜" + std::to_string(e.DirCount) + " の範囲外です");
         } else if (ranges_ok && owner[static_cast<std::size_t>(i)] >= 0 && owner[static_cast<std::size_t>(i)] != r.DirNo) {
-          add(rec + "DirNo (" + std::to_string(r.DirNo) + ") が LastFile から決まるディレクトリ (" +
+          add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が LastFile から決まるディレクトリ (" +
               std::to_string(owner[static_cast<std::size_t>(i)]) + ") と違います");
         }
       }

@@ -134,6 +134,16 @@ Status FileRecordReader::Read(int n, FileRecord& out) {
   return Status::Ok();
 }
 
+Status FileRecordReader::ReadNumbers(int n, FileRecordNumbers& out) {
+  if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
+  const char* bytes = nullptr;
+  if (Status s = io_->Get(n, bytes, where_); !s) return s;
+  if (Status s = DecodeFileRecordNumbers(bytes, out); !s) {
+    return Damaged(where_ + " の " + std::to_string(n) + " 件目: " + s.error);
+  }
+  return Status::Ok();
+}
+
 // ---- DirRecordReader ----
 
 Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk) {

@@ -38,6 +38,8 @@ class FileRecordReader {
   int count() const;
   // Record n, 1 <= n <= count().
   Status Read(int n, FileRecord& out);
+  // Its numbers alone, without decoding its texts.
+  Status ReadNumbers(int n, FileRecordNumbers& out);
 
  private:
   std::unique_ptr<detail::RecordIo> io_;

@@ -110,13 +110,24 @@ Status EncodeDirRecord(const DirRecord& r, char out[kDirRecordSize]) {
   return Status::Ok();
 }
 
-Status DecodeFileRecord(const char* in, FileRecord& r) {
+Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r) {
   r.NameLen = GetLe16(in + 150);
   r.TitleLen = GetLe16(in + 312);
   r.DirNo = GetLe16(in + 322);
   r.Size = GetLe32(in + 324);
   if (r.NameLen < 0) return Damaged("NameLen が負の値です (" + std::to_string(r.NameLen) + ")");
   if (r.TitleLen < 0) return Damaged("TitleLen が負の値です (" + std::to_string(r.TitleLen) + ")");
+  return Status::Ok();
+}
+
+Status DecodeFileRecord(const char* in, FileRecord& r) {
+  FileRecordNumbers n;
+  Status s = DecodeFileRecordNumbers(in, n);
+  r.NameLen = n.NameLen;
+  r.TitleLen = n.TitleLen;
+  r.DirNo = n.DirNo;
+  r.Size = n.Size;
+  if (!s) return s;
   GetText(in, kNameField, r.NameLen, r.Name);
   if (r.TitleLen > 0) {
     GetText(in + 152, kTitleField, r.TitleLen, r.Title);

@@ -82,6 +82,16 @@ Status EncodeDirRecord(const DirRecord& r, char out[kDirRecordSize]);
 Status DecodeFileRecord(const char* in, FileRecord& r);
 Status DecodeDirRecord(const char* in, DirRecord& r);
 
+// The numbers of a file record without its texts, with the same refusals
+// as DecodeFileRecord: for a check of a whole disk, which needs no names.
+struct FileRecordNumbers {
+  int NameLen = 0;
+  int TitleLen = 0;
+  int DirNo = 0;
+  std::int32_t Size = 0;
+};
+Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r);
+
 // The seven lines of an index entry, CR LF, in code page 932. Fails for a
 // text with a line break in it (it would shift every later line of the
 // index) and for counts outside 0-32767.
