@@ -34,15 +34,17 @@ Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int d
   if (Status s = d.Range(dir_no, first, last); !s) return s;
   if (Status s = d.Find(first, last, name, record); !s) return s;
 
-  char* rec = d.files.data() + static_cast<std::size_t>(record - 1) * catalog::kFileRecordSize;
-  const bool same = std::memcmp(rec + kTitleAt, encoded + kTitleAt, kTitleBytes) == 0;
+  const std::size_t at = static_cast<std::size_t>(record - 1) * catalog::kFileRecordSize;
+  char* rec = d.files.data() + at;
+  const std::string original(rec + kTitleAt, kTitleBytes);
   std::memcpy(rec + kTitleAt, encoded + kTitleAt, kTitleBytes);
   catalog::FileRecord stored;
   if (Status s = catalog::DecodeFileRecord(rec, stored); !s) return s;
-  if (!same) {
-    std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
-    files.emplace_back(catalog::kFileRecordsFile, std::move(d.files));
-    if (Status s = catalog::ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
+  const std::string_view patch(rec + kTitleAt, kTitleBytes);
+  // Only the two fields change, in place, through the journal: the rest of
+  // file.dat and the index stay as they are.
+  if (patch != original) {
+    if (Status s = catalog::PatchFileRecordsLocked(store, disk, at + kTitleAt, original, patch); !s) return s;
   }
   out.Title = std::move(stored.Title);
   out.Record = record;

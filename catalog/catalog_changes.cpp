@@ -218,6 +218,16 @@ Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out, b
   });
 }
 
+// Writing the same bytes again is harmless, so the patch is simply made
+// (again); the file itself never changes size.
+Status ApplyPatch(const CatalogStore& store, const Journal& j, Outcome& out) {
+  out = Outcome::Finished;
+  std::string path;
+  if (Status s = store.DiskFilePath(j.disk, kFileRecordsFile, path); !s) return s;
+  if (int e = ops::PatchFile(path, j.offset, j.patch)) return Err(j.disk + "/" + kFileRecordsFile, "書き込めません", e);
+  return Status::Ok();
+}
+
 Status Apply(const CatalogStore& store, const Journal& j, Outcome& out) {
   switch (j.op) {
     case Journal::Op::Install: return ApplyInstall(store, j, out);
@@ -225,6 +235,7 @@ Status Apply(const CatalogStore& store, const Journal& j, Outcome& out) {
     case Journal::Op::Delete:
     case Journal::Op::DeleteAll: return ApplyDelete(store, j, out);
     case Journal::Op::Replace: return ApplyReplace(store, j, out);
+    case Journal::Op::Patch: return ApplyPatch(store, j, out);
   }
   return Status::Fail(StoreError::Damaged, "?");
 }
@@ -242,8 +253,14 @@ Status WriteJournal(const CatalogStore& store, const Journal& j) {
   return Status::Ok();
 }
 
-Status RemoveJournal(const CatalogStore& store) {
+// After a change that happened, the removal need not reach the disk at
+// once: a journal that comes back after a power cut is run again, which
+// changes nothing, and the next change's flush of this folder makes the
+// removal durable before that change does anything. After a change that was
+// taken back it must (`durable`): run again, it would be made after all.
+Status RemoveJournal(const CatalogStore& store, bool durable) {
   if (int e = ops::Unlink(store.PathOf(kJournalFile)); e && e != ENOENT) return Err(kJournalFile, "削除できません", e);
+  if (!durable) return Status::Ok();
   if (int e = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", e);
   return Status::Ok();
 }
@@ -362,6 +379,11 @@ UndoResult Undo(const CatalogStore& store, const Journal& j) {
         if (int e = ops::Unlink(target + kNewFileSuffix); e && e != ENOENT) return UndoResult::Failed;
       }
       return UndoResult::Undone;
+    case Journal::Op::Patch: {
+      std::string path;
+      (void)store.DiskFilePath(j.disk, kFileRecordsFile, path);
+      return ops::PatchFile(path, j.offset, j.original) ? UndoResult::Failed : UndoResult::Undone;
+    }
   }
   return UndoResult::Failed;
 }
@@ -373,7 +395,7 @@ Status AfterFailure(const CatalogStore& store, const Journal& j, Status failed, 
   switch (Undo(store, j)) {
     case UndoResult::Undone:
       out = Outcome::Undone;
-      (void)RemoveJournal(store);
+      (void)RemoveJournal(store, /*durable=*/true);
       return failed;
     case UndoResult::AlreadyDone: {
       RecoveryReport r;
@@ -394,11 +416,11 @@ Status AfterFailure(const CatalogStore& store, const Journal& j, Status failed, 
 // again changes nothing.
 Status RunChange(const CatalogStore& store, const Journal& j, Outcome& out) {
   if (Status s = WriteJournal(store, j); !s) {
-    (void)RemoveJournal(store);
+    (void)RemoveJournal(store, /*durable=*/true);
     return s;
   }
   if (Status s = Apply(store, j, out); !s) return AfterFailure(store, j, s, out);
-  (void)RemoveJournal(store);
+  (void)RemoveJournal(store, /*durable=*/false);
   return Status::Ok();
 }
 
@@ -427,7 +449,7 @@ Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
     report.disks = DisksOf(j);
     Outcome out = Outcome::Finished;
     if (Status s = Apply(store, j, out); !s) return s;
-    if (Status s = RemoveJournal(store); !s) return s;
+    if (Status s = RemoveJournal(store, /*durable=*/out == Outcome::Undone); !s) return s;
     report.kind = out == Outcome::Finished ? RecoveryReport::Kind::Finished : RecoveryReport::Kind::Undone;
   }
   return SweepTemps(store, report);
@@ -466,7 +488,8 @@ std::string RecoveryMessage(const RecoveryReport& r) {
       case Journal::Op::Rename: what = quoted(r.disks[0]) + "から" + quoted(r.disks[1]) + "へのディスク名変更"; break;
       case Journal::Op::Delete: what = quoted(r.disks[0]) + "の削除"; break;
       case Journal::Op::DeleteAll: what = "全部削除"; break;
-      case Journal::Op::Replace: what = quoted(r.disks[0]) + "のファイル情報の変更"; break;
+      case Journal::Op::Replace:
+      case Journal::Op::Patch: what = quoted(r.disks[0]) + "のファイル情報の変更"; break;
     }
     text = "途中で止まった" + what + "を" + (r.kind == Kind::Finished ? "最後まで行いました。" : "取り消しました。");
   }
@@ -563,7 +586,7 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     j.files.push_back({name, bytes.size(), Crc32(bytes)});
   }
   if (Status s = WriteJournal(store, j); !s) {
-    (void)RemoveJournal(store);
+    (void)RemoveJournal(store, /*durable=*/true);
     return s;
   }
   // The new versions go beside the old ones after the journal names them,
@@ -577,8 +600,23 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     }
   }
   if (Status s = ApplyReplace(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);
-  (void)RemoveJournal(store);
+  (void)RemoveJournal(store, /*durable=*/false);
   return Status::Ok();
+}
+
+Status PatchFileRecordsLocked(const CatalogStore& store, std::string_view disk, std::uint64_t offset,
+                              std::string_view original, std::string_view patch) {
+  if (original.size() != patch.size() || patch.empty() || patch.size() > kFileRecordSize) {
+    return Status::Fail(StoreError::BadName, "file.dat の書き換えは 1 レコードの中だけです");
+  }
+  Journal j;
+  j.op = Journal::Op::Patch;
+  j.disk = std::string(disk);
+  j.offset = offset;
+  j.patch = std::string(patch);
+  j.original = std::string(original);
+  Outcome out = Outcome::Finished;
+  return RunChange(store, j, out);
 }
 
 Status RenameDiskFolder(const CatalogStore& store, std::string_view from, std::string_view to) {

@@ -22,6 +22,7 @@
 #include "catalog/records.h"
 #include "catalog/status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +91,12 @@ Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
 // it read before and what it writes now are one change.
 Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
                               const std::vector<std::pair<std::string, std::string>>& files);
+
+// Bytes of one record of a disk's file.dat, from `original` to `patch`, in
+// place: what a title changes, which touches one file and not the index.
+// For a caller that holds the lock and has read `original` under it.
+Status PatchFileRecordsLocked(const CatalogStore& store, std::string_view disk, std::uint64_t offset,
+                              std::string_view original, std::string_view patch);
 
 // Folder and entry of disk `from` get the name `to`. Exists when a disk or
 // a folder is called `to`; NotFound without the entry or its folder.

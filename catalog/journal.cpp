@@ -92,6 +92,7 @@ const char* JournalOpName(Journal::Op op) {
     case Journal::Op::Delete: return "delete";
     case Journal::Op::DeleteAll: return "delete-all";
     case Journal::Op::Replace: return "replace";
+    case Journal::Op::Patch: return "patch";
   }
   return "?";
 }
@@ -149,6 +150,10 @@ std::string EncodeJournal(const Journal& j) {
     std::snprintf(buf, sizeof buf, " %08x", static_cast<unsigned>(f.crc));
     out += "file " + Escaped(f.name) + " " + std::to_string(f.size) + buf + "\n";
   }
+  if (j.op == Journal::Op::Patch) {
+    out += "patch " + std::to_string(j.offset) + " " + Escaped(j.patch) + "\n";
+    out += "original " + Escaped(j.original) + "\n";
+  }
   char sum[24];
   std::snprintf(sum, sizeof sum, "sum %08x\n", static_cast<unsigned>(Crc32(out)));
   return out + sum;
@@ -191,7 +196,7 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       have_op = true;
       bool known = false;
       for (auto op : {Journal::Op::Install, Journal::Op::Rename, Journal::Op::Delete, Journal::Op::DeleteAll,
-                      Journal::Op::Replace}) {
+                      Journal::Op::Replace, Journal::Op::Patch}) {
         if (w[1] == JournalOpName(op)) {
           out.op = op;
           known = true;
@@ -215,6 +220,10 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       out.keep.push_back(std::move(k));
     } else if (key == "entry" && w.size() == 2 && out.entry.empty()) {
       if (!Unescaped(w[1], out.entry)) return Bad("entry の書き方が壊れています");
+    } else if (key == "patch" && w.size() == 3 && out.patch.empty()) {
+      if (!Number(w[1], out.offset) || !Unescaped(w[2], out.patch) || out.patch.empty()) return Bad("patch の行が壊れています");
+    } else if (key == "original" && w.size() == 2 && out.original.empty()) {
+      if (!Unescaped(w[1], out.original) || out.original.empty()) return Bad("original の行が壊れています");
     } else if (key == "file" && w.size() == 4) {
       NewFileSum f;
       if (!Unescaped(w[1], f.name) || (f.name != kFileRecordsFile && f.name != kDirRecordsFile) ||
@@ -235,6 +244,8 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
   const bool has_disk = !out.disk.empty(), has_new = !out.new_name.empty(), has_temp = !out.temp.empty();
   const bool has_entry = !out.entry.empty();
   if (out.op != Journal::Op::DeleteAll && !out.keep.empty()) return Bad("keep は delete-all だけのものです");
+  const bool has_patch = !out.patch.empty() || !out.original.empty();
+  if (out.op != Journal::Op::Patch && has_patch) return Bad("patch と original は patch だけのものです");
   bool complete = false;
   switch (out.op) {
     case Journal::Op::Install:
@@ -251,6 +262,11 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       break;
     case Journal::Op::Replace:
       complete = has_disk && has_entry && !out.files.empty() && !has_new && !has_temp && out.pairs.empty();
+      break;
+    case Journal::Op::Patch:
+      // One record's worth at most: a patch changes a field, never a file.
+      complete = has_disk && !has_entry && out.files.empty() && !has_new && !has_temp && out.pairs.empty() &&
+                 !out.patch.empty() && out.patch.size() == out.original.size() && out.patch.size() <= 4096;
       break;
   }
   if (!complete) return Bad(std::string(JournalOpName(out.op)) + " に要る行が揃っていません");

@@ -49,6 +49,7 @@ struct Journal {
     Delete,     // folder `disk` goes to `temp`, the entry is dropped, `temp` removed
     DeleteAll,  // Delete for every pair of `pairs`; one rewrite keeps only the entries of `keep`
     Replace,    // files of disk `disk` replaced by their new versions, entry set to `entry`
+    Patch,      // bytes of disk `disk`'s file.dat at `offset` changed from `original` to `patch`
   };
   struct Pair {
     std::string disk, temp;
@@ -63,6 +64,8 @@ struct Journal {
   std::vector<std::string> keep;
   std::string entry;  // the index entry's seven lines, as stored
   std::vector<NewFileSum> files;
+  std::uint64_t offset = 0;
+  std::string patch, original;  // Patch: the new and the old bytes, of one size
 
   bool operator==(const Journal&) const = default;
 };

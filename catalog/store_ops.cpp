@@ -91,6 +91,24 @@ int WriteFile(const std::string& path, std::string_view bytes, bool append) {
   return Leave(r);
 }
 
+int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+  if (int e = Enter()) return e;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Leave(errno);
+  struct stat st {};
+  int r = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (r == 0 && static_cast<std::uint64_t>(st.st_size) < offset + bytes.size()) r = EINVAL;  // never grows the file
+  for (std::size_t done = 0; r == 0 && done < bytes.size();) {
+    ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) r = w < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(w);
+  }
+  if (r == 0 && ::fsync(fd) != 0) r = errno;
+  if (::close(fd) != 0 && r == 0) r = errno;
+  return Leave(r);
+}
+
 int SyncFile(int fd) {
   if (int e = Enter()) return e;
   return Leave(Errno(::fsync(fd)));

@@ -7,6 +7,7 @@
 // journal is proven, not by hope. Each operation returns 0 or an errno value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ int RemoveDir(const std::string& path);
 // flushes the file to the disk. A failed append cuts the file back to its
 // old length, so half a write never stays.
 int WriteFile(const std::string& path, std::string_view bytes, bool append = false);
+// Writes `bytes` over the file at `offset` (it must reach that far) and
+// flushes the file, as one operation.
+int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes);
 // Flushes an open file, counted as one operation.
 int SyncFile(int fd);
 // Flushes a folder, so the renames and new names in it are on the disk in
