@@ -42,7 +42,7 @@ TEST(Journal, EveryOperationRoundTrips) {
   // Blanks, "%", control bytes, DEL, code page 932 and UTF-8 bytes.
   const std::string odd = std::string("A B%20\t\r\n\x01\x7F") + "\x83\x5c\x83\x74\x83\x67" + "ソフト";
   const std::string entry = "GAMES\r\n 3 \r\n 4 \r\n 1457664 \r\n 0 \r\nFD\r\n1997/05/12\r\n";
-  std::vector<Journal> journals(6);
+  std::vector<Journal> journals(7);
   journals[0].op = Journal::Op::Install;
   journals[0].disk = odd;
   journals[0].temp = ";new;12-0;" + odd;
@@ -61,6 +61,11 @@ TEST(Journal, EveryOperationRoundTrips) {
   journals[5].disk = odd;
   journals[5].entry = entry;
   journals[5].files = {{"file.dat", 330u * 32767u, 0xDEADBEEFu}, {"dir.dat", 0, 0}};
+  journals[6].op = Journal::Op::Patch;  // a title: any bytes, old and new
+  journals[6].disk = odd;
+  journals[6].offset = 330u * 32766u + 152u;
+  journals[6].patch = std::string("\0\0 \xFF%\n", 6) + odd;
+  journals[6].original = std::string(journals[6].patch.size(), ' ');
   for (const Journal& j : journals) {
     SCOPED_TRACE(JournalOpName(j.op));
     const std::string bytes = EncodeJournal(j);
@@ -121,6 +126,11 @@ TEST(Journal, RefusesDamagedAndHostileFiles) {
        "delete-all に要る行が揃っていません"},
       {"replace without files", Sealed("catalog-journal 1\nop replace\ndisk GAMES\nentry X\n"),
        "replace に要る行が揃っていません"},
+      {"patch without the old bytes", Sealed("catalog-journal 1\nop patch\ndisk GAMES\npatch 152 ab\n"),
+       "patch に要る行が揃っていません"},
+      {"patch of another size", Sealed("catalog-journal 1\nop patch\ndisk GAMES\npatch 152 ab\noriginal abc\n"),
+       "patch に要る行が揃っていません"},
+      {"patch in a rename", Sealed(rename + "patch 1 a\noriginal b\n"), "patch と original は patch だけのものです"},
       {"file other than the records",
        Sealed("catalog-journal 1\nop replace\ndisk GAMES\nentry X\nfile filebase.dat 10 00000000\n"),
        "file の行が壊れています"},
