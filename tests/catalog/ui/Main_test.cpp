@@ -15,6 +15,7 @@
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/twips.h"
 #include "platform/settings/settings_store.h"
+#include "browse/ui/mask_editor.h"
 #include "catalog/journal.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
@@ -279,6 +280,18 @@ TEST_F(MainWindow, RightClickShowsTheDiskMenu) {
   EXPECT_EQ(menu->title(), "メイン用");
   menu->hide();
   EXPECT_FALSE(frmMenus::Instance()->isVisible());
+}
+
+TEST_F(MainWindow, OptionsOpenTheDuplicateSearchOptions) {
+  Main* m = Open();
+  QString caption;
+  AnswerModal<frmMask2>([&caption](frmMask2* d) {
+    caption = d->windowTitle();
+    d->close();
+  });
+  Trigger(m, "ffOption");
+  EXPECT_EQ(caption, "同名検索：オプション");
+  EXPECT_EQ(ReadBytes(data_ / "kankyo5.dat"), "1\r\n");  // opened once: the empty file gets its mode
 }
 
 TEST_F(MainWindow, DeleteAllAsksThenEmptiesTheCatalog) {
