@@ -19,7 +19,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/twips.h"
-#include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/browse/ui/browser_fixture.h"
 #include "tests/qt_wait.h"
 
 namespace vu::catalog_ui_test {
@@ -27,29 +27,8 @@ namespace {
 
 using namespace catalog::fixture;
 
-QStringList Column(QTreeWidget* list, int col) {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(col);
-  return out;
-}
-
-class Browser : public CatalogWindowTest {
+class Browser : public BrowserTest {
  protected:
-  void SetUp() override {
-    CatalogWindowTest::SetUp();
-    WriteSampleDisk(data_);
-    ASSERT_EQ(chdir(data_.c_str()), 0);
-    Shared().CurrentDisk = kDiskNameUtf8;
-    Shared().DirCount = 3;
-    Shared().FileCount = 4;
-  }
-  frDataBase* Open() {
-    auto* w = new frDataBase;
-    w->Load();
-    w->show();
-    QApplication::processEvents();
-    return w;
-  }
   QTreeWidgetItem* Node(frDataBase* w, const QString& path) {
     QTreeWidgetItem* n = w->TreeView1->topLevelItem(0);
     for (const QString& part : path.split('\\').mid(1)) {

@@ -10,7 +10,7 @@
 #include "browse/ui/frDataBase.h"
 #include "catalog/catalog_check.h"
 #include "catalog/record_files.h"
-#include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/browse/ui/browser_fixture.h"
 #include "tests/qt_wait.h"
 
 namespace vu::catalog_ui_test {
@@ -18,19 +18,11 @@ namespace {
 
 using namespace catalog::fixture;
 
-class TitleDialog : public CatalogWindowTest {
+class TitleDialog : public BrowserTest {
  protected:
   void SetUp() override {
-    CatalogWindowTest::SetUp();
-    WriteSampleDisk(data_);
-    ASSERT_EQ(chdir(data_.c_str()), 0);
-    Shared().CurrentDisk = kDiskNameUtf8;
-    Shared().DirCount = 3;
-    Shared().FileCount = 4;
-    w_ = new frDataBase;
-    w_->Load();
-    w_->show();
-    QApplication::processEvents();
+    BrowserTest::SetUp();
+    w_ = Open();
   }
   void ClickRow(int row, Qt::MouseButton button = Qt::LeftButton) {
     QRect r = w_->ListView1->visualItemRect(w_->ListView1->topLevelItem(row));

@@ -9,8 +9,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "browse/ui/frDataBase.h"
-#include "tests/catalog/ui/catalog_ui_fixture.h"
+#include "tests/browse/ui/browser_fixture.h"
 #include "tests/qt_wait.h"
 
 namespace vu::catalog_ui_test {
@@ -24,21 +23,23 @@ QStringList Items(QListWidget* l) {
   return out;
 }
 
+// Types `text` into the entry dialog that "追加" opens and presses OK.
+void AddPattern(PatternEditor& editor, const char* text) {
+  AnswerNextModal<PatternEntry>([text](PatternEntry* e) {
+    e->Text1->setText(QString::fromUtf8(text));
+    e->Command1->click();
+    if (e->isVisible()) e->Command2->click();  // refused: leave it
+  });
+  editor.Command1->click();
+}
+
 class MaskEditor : public CatalogWindowTest {
  protected:
   void SetUp() override {
     CatalogWindowTest::SetUp();
     ASSERT_EQ(chdir(data_.c_str()), 0);
   }
-  // Types `text` into the entry dialog that "追加" opens and presses OK.
-  void Add(PatternEditor& editor, const char* text) {
-    AnswerModal<PatternEntry>([text](PatternEntry* e) {
-      e->Text1->setText(QString::fromUtf8(text));
-      e->Command1->click();
-      if (e->isVisible()) e->Command2->click();  // refused: leave it
-    });
-    editor.Command1->click();
-  }
+  void Add(PatternEditor& editor, const char* text) { AddPattern(editor, text); }
   std::string File(const char* name) const { return ReadBytes(data_ / name); }
 };
 
@@ -83,26 +84,11 @@ TEST_F(MaskEditor, RemovingTakesEveryEqualLineAndAnEmptyOrBadEntryAddsNothing) {
   EXPECT_NE(boxes_.shown()[0].text.find("[B"), std::string::npos);
 }
 
-class BrowserMasks : public MaskEditor {
+class BrowserMasks : public BrowserTest {
  protected:
-  void SetUp() override {
-    MaskEditor::SetUp();
-    WriteSampleDisk(data_);
-    Shared().CurrentDisk = kDiskNameUtf8;
-    Shared().DirCount = 3;
-    Shared().FileCount = 4;
-  }
-  frDataBase* Open() {
-    auto* w = new frDataBase;
-    w->Load();
-    w->show();
-    return w;
-  }
-  static QStringList Names(frDataBase* w) {
-    QStringList out;
-    for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) out << w->ListView1->topLevelItem(i)->text(0);
-    return out;
-  }
+  void Add(PatternEditor& editor, const char* text) { AddPattern(editor, text); }
+  std::string File(const char* name) const { return ReadBytes(data_ / name); }
+  static QStringList Names(frDataBase* w) { return Column(w->ListView1, 0); }
 };
 
 TEST_F(BrowserMasks, OnlyTheseFilesWhenTheEditorCloses) {

@@ -21,6 +21,16 @@ namespace vu::catalog_ui_test {
 
 namespace sfs = std::filesystem;
 
+// Answers the next modal dialog of type T from the event loop.
+template <class T, class F>
+void AnswerNextModal(F f) {
+  QTimer::singleShot(0, [f] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    f(d);
+  });
+}
+
 class CatalogWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,14 +49,9 @@ class CatalogWindowTest : public ::testing::Test {
     }
   }
 
-  // Answers the next modal dialog of type T from the event loop.
   template <class T, class F>
   void AnswerModal(F f) {
-    QTimer::singleShot(0, [f] {
-      auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
-      f(d);
-    });
+    AnswerNextModal<T>(f);
   }
 
   std::string Index() const { return catalog::fixture::ReadBytes(data_ / "filebase.dat"); }
