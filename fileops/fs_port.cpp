@@ -43,4 +43,11 @@ FsPort& RealFs() {
   return real;
 }
 
+namespace {
+FsPort* g_command_fs = nullptr;
+}
+
+FsPort& CommandFs() { return g_command_fs ? *g_command_fs : RealFs(); }
+void SetCommandFs(FsPort* fs) { g_command_fs = fs; }
+
 }  // namespace vu::fileops

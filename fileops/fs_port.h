@@ -42,4 +42,9 @@ class FsPort {
 // The real file system.
 FsPort& RealFs();
 
+// The port the file commands' windows use: the real one unless a test has
+// put its own in place (nullptr puts the real one back).
+FsPort& CommandFs();
+void SetCommandFs(FsPort* fs);
+
 }  // namespace vu::fileops
