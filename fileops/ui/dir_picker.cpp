@@ -195,7 +195,8 @@ bool DirPicker::DirCharacter(QKeyEvent* e) {
     SelectDriveDigit(c.digitValue());
     return true;
   }
-  if (design_.program_picker) return false;
+  // Space and K mean nothing in the program picker.
+  if (design_.program_picker) return c == ' ' || c == 'K' || c == 'k';
   if (c == ' ') {
     Dir1->openHighlighted();
     return true;
