@@ -76,9 +76,13 @@ void frmJampDir::Jump() {
 
 void frmJampDir::Register() {
   pick_dir_();
+  // Back from frmSetDir, the list takes the keys again.
+  activateWindow();
+  List1->setFocus(Qt::OtherFocusReason);
   if (Shared().PickedDir.empty()) return;
   fileops::JumpList::Register(Shared().PickedDir);
   FillList();
+  if (List1->count() > 0) List1->setCurrentRow(0);
 }
 
 void frmJampDir::RemoveCurrent() {
@@ -86,6 +90,7 @@ void frmJampDir::RemoveCurrent() {
   if (!it) return;
   fileops::JumpList::Remove(it->data(Qt::UserRole).toByteArray().toStdString());
   FillList();
+  if (List1->count() > 0) List1->setCurrentRow(0);
 }
 
 bool frmJampDir::eventFilter(QObject* watched, QEvent* e) {

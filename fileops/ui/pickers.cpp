@@ -6,6 +6,7 @@
 #include "app/shared_state.h"
 #include "fileops/jobs.h"
 #include "fileops/ui/frmFileProgress.h"
+#include "platform/ui/dir_list_box.h"
 #include "platform/ui/file_list_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_box.h"
@@ -73,6 +74,8 @@ void frmFileMove::Ok() {
     // What is left stays in the snapshot, so a second OK goes on there.
     s.SelectedNames.erase(s.SelectedNames.begin(),
                           s.SelectedNames.begin() + static_cast<long>(job.resume_at()));
+    activateWindow();  // back from the box, ready for another destination
+    Dir1->setFocus(Qt::OtherFocusReason);
     return;
   }
   accept();
