@@ -10,6 +10,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "app/listing.h"
 #include "platform/fs/path.h"
 #include "platform/ui/fonts.h"
@@ -65,6 +72,51 @@ class InputGate : public QObject {
   QPointer<frmFileProgress>& progress_;
 };
 
+// The signals that end the program (the session ending, kill, Ctrl+C) stop
+// a running job first; the signal is raised again once the job has
+// stopped, so the program still ends as asked.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int g_signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_ending_signal = 0;
+
+void OnEndingSignal(int sig) {
+  g_ending_signal = sig;
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
+}
+
+class EndingSignals {
+ public:
+  explicit EndingSignals(fileops::Job& job) {
+    g_ending_signal = 0;
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, [&job] {
+      char c;
+      while (read(g_signal_pipe[0], &c, 1) > 0) {
+      }
+      job.Cancel();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &sa, &old_[i]);
+  }
+  ~EndingSignals() {
+    if (!notifier_) return;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    delete notifier_;
+    close(g_signal_pipe[0]);
+    close(g_signal_pipe[1]);
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    if (g_ending_signal) raise(g_ending_signal);
+  }
+
+ private:
+  QSocketNotifier* notifier_ = nullptr;
+  struct sigaction old_[std::size(kEndingSignals)] {};
+};
+
 std::string ProgressText(std::uint64_t files, std::uint64_t bytes) {
   return GroupDigits(files) + " ファイル  " + FormatBytes(bytes);
 }
@@ -118,6 +170,7 @@ bool FileJobRunning() { return g_running; }
 void SetProgressDelayMs(int ms) { g_delay_ms = ms; }
 
 void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner) {
+  EndingSignals ending(job);
   g_running = true;
   QPointer<frmFileProgress> progress;
   InputGate gate(job, progress);

@@ -6,7 +6,8 @@
 // the program and the progress window's close box act, each as 中止. After
 // about 0.5 s frmFileProgress appears with the action ("コピー中", "移動中",
 // "削除中"), the files and bytes done and the current name. The program
-// ending in the middle stops the job first, so no partial file stays.
+// ending in the middle (quit, or SIGTERM, SIGINT, SIGHUP) stops the job
+// first, so no partial file stays; the signal then takes its course.
 #pragma once
 
 #include <QDialog>

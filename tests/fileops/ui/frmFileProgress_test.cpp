@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <csignal>
 #include <thread>
 
 #include "fileops/jobs.h"
@@ -65,6 +66,30 @@ TEST_F(FileProgressTest, TheCloseBoxIsStopToo) {
   auto job = RunWith([](frmFileProgress* p) { p->close(); });
   EXPECT_TRUE(job.cancelled());
   EXPECT_LT(job.files_done(), 60u);
+}
+
+volatile sig_atomic_t g_terms = 0;
+
+TEST_F(FileProgressTest, TheProgramBeingEndedStopsTheJobFirstThenTheSignalGoesOn) {
+  struct sigaction counting {}, previous {};
+  counting.sa_handler = [](int) { g_terms = g_terms + 1; };
+  sigaction(SIGTERM, &counting, &previous);
+  Put(work_ + "/big", std::string(32 << 20, 'b'));
+  class SlowCopies : public FaultFs {
+   public:
+    E CopyStep(fs::FileCopy& c, std::uint64_t m, bool& d) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return FaultFs::CopyStep(c, m, d);
+    }
+  } slow;
+  sfs::create_directories(work_ + "/to");
+  fileops::CopyJob job(slow, work_, {"big"}, work_ + "/to", 1 << 20);
+  QTimer::singleShot(100, [] { raise(SIGTERM); });
+  RunFileJob(job, "コピー中", &owner_);
+  EXPECT_EQ(g_terms, 1);  // raised again for the program's own handling
+  sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_TRUE(job.cancelled());
+  EXPECT_TRUE(sfs::is_empty(work_ + "/to"));  // no partial file, no temporary name
 }
 
 TEST_F(FileProgressTest, ASmallJobEndsWithoutBeingStopped) {
