@@ -48,7 +48,7 @@ TEST_F(ToCopyTest, OpensOnTheListedDirectoryAndEnterCopiesIntoTheHighlightedOne)
   EXPECT_EQ(w_->windowTitle().toStdString(), "コピー先");
   EXPECT_EQ(w_->Dir1->path(), work_);
   EXPECT_EQ(w_->Drive1->drive(), 'D');
-  EXPECT_TRUE(w_->Dir1->hasFocus());
+  EXPECT_EQ(w_->focusWidget(), w_->Dir1);
   Highlight(disk_ + "/work/sub");
   EXPECT_EQ(w_->File1->count(), 1);  // the file list follows the highlight
   KeyInDir(Qt::Key_Up);
@@ -96,7 +96,7 @@ TEST_F(ToCopyTest, SpaceAndArrowsOpenDigitsChangeDrivesKMakesAFolderInTheOpenDir
       [](QWidget* m) {
         EXPECT_EQ(m->objectName(), "frmMakeDir");
         auto* text = m->findChild<QLineEdit*>("Text1");
-        EXPECT_TRUE(text->hasFocus());
+        EXPECT_EQ(m->focusWidget(), text);
         QTest::keyClicks(text, "made");
         QTest::keyClick(text, Qt::Key_Return);
       },
