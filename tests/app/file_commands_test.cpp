@@ -7,6 +7,7 @@
 
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
+#include "fileops/jump_list.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "tests/fileops/ui/window_fixture.h"
@@ -145,6 +146,19 @@ TEST_F(FileCommandsTest, JumpRegistersAndJumpsAndTheListStartsAtItsTop) {
   EXPECT_EQ(Shared().ListedDir, disk_ + "/other");
   EXPECT_EQ(w_->List1->currentRow(), 0);
   EXPECT_EQ(w_->Drive1->drive(), 'D');
+}
+
+TEST_F(FileCommandsTest, AJumpToAVanishedDirectoryStaysOnItsDriveAndSaysNothing) {
+  fileops::JumpList::Register(disk_ + "/gone/");
+  AnswerModal([](QWidget* jump) {
+    auto* list = jump->findChild<QListWidget*>("List1");
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+  }, [&] { Type("j"); });
+  ASSERT_TRUE(Restored());
+  EXPECT_EQ(w_->Drive1->drive(), 'D');
+  EXPECT_EQ(Shared().ListedDir, work_);  // the drive's current directory
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(FileCommandsTest, PackThenUnpackWithBlanksInEveryName) {

@@ -236,6 +236,31 @@ TEST_F(CrossDiskMoveTest, AFullDiskLeavesTheSourceByteForByte) {
   EXPECT_TRUE(sfs::is_empty(far_));
 }
 
+TEST_F(CrossDiskMoveTest, AFileThatVanishesOrAReadThatFailsLeavesTheRestOfTheSource) {
+  struct Case { const char* what; std::function<void(FaultFs&)> arm; FsError error; };
+  const Case cases[] = {
+      {"vanishes", [&](FaultFs& fs) { fs.VanishBeforeRead(src_ + "/docs/one.txt"); }, FsError::FileNotFound},
+      {"EIO", [](FaultFs& fs) { fs.FailNth(Call::CopyStep, 1, FsError::NotReady); }, FsError::NotReady},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sfs::remove_all(src_);
+    sfs::remove_all(far_);
+    sfs::create_directories(far_);
+    MakeSampleTree(src_);
+    sfs::create_symlink("one.txt", src_ + "/docs/link");
+    FaultFs fs;
+    c.arm(fs);
+    auto job = MoveJob(fs, src_, {" <docs>"}, far_);
+    RunToEnd(job);
+    EXPECT_TRUE(job.stopped());
+    EXPECT_EQ(job.results()[0].error, c.error);
+    TreePicture now = Picture(src_), expected = before_;
+    if (std::string(c.what) == "vanishes") expected.erase("docs/one.txt");
+    EXPECT_EQ(now, expected);  // everything else still there, byte for byte
+  }
+}
+
 TEST_F(CrossDiskMoveTest, CancelPartWayThroughABigFileLeavesTheSourceAndNoPartialFile) {
   Put(src_ + "/big", std::string(1 << 20, 'z'));
   before_ = Picture(src_);
