@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/shared_state.h"
+#include "fileops/ui/dialog_frame.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "fileops/ui/frmMakeDir.h"
 #include "platform/drives/drives.h"
@@ -20,21 +21,10 @@
 namespace vu {
 
 using ui::TwipsRect;
-using ui::TwipsToPixels;
 
 DirPicker::DirPicker(const Design& design, QWidget* parent) : QDialog(parent), design_(design) {
-  setObjectName(design.name);
-  setWindowTitle(QString::fromUtf8(design.caption));
-  Qt::WindowFlags flags = (design.in_taskbar ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (design.sizable) flags |= Qt::WindowMinMaxButtonsHint;
-  setWindowFlags(flags);
-  QSize size = TwipsRect(0, 0, design.width, design.height).size();
-  if (design.sizable)
-    resize(size);
-  else
-    setFixedSize(size);
-  move(TwipsToPixels(design.left), TwipsToPixels(design.top));
+  SetUpDialogFrame(this, {design.name, design.caption, design.width, design.height, design.left,
+                          design.top, design.sizable, design.in_taskbar});
 
   Drive1 = new ui::DriveListBox(this);
   Drive1->setObjectName("Drive1");

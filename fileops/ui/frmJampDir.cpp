@@ -8,6 +8,7 @@
 
 #include "app/shared_state.h"
 #include "fileops/jump_list.h"
+#include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
@@ -18,12 +19,7 @@ using ui::TwipsRect;
 frmJampDir::frmJampDir(std::function<void(const std::string&)> jump, std::function<void()> pick_dir,
                        QWidget* parent)
     : QDialog(parent), jump_(std::move(jump)), pick_dir_(std::move(pick_dir)) {
-  setObjectName("frmJampDir");
-  setWindowTitle(QString::fromUtf8("ディレクトリ指定"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinMaxButtonsHint);
-  resize(TwipsRect(0, 0, 6300, 2370).size());
-  move(ui::TwipsToPixels(1230), ui::TwipsToPixels(1590));
+  SetUpDialogFrame(this, {"frmJampDir", "ディレクトリ指定", 6300, 2370, 1230, 1590, /*sizable=*/true});
   List1 = new QListWidget(this);
   List1->setObjectName("List1");
   List1->setGeometry(TwipsRect(120, 120, 6015, 1695));

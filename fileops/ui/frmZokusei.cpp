@@ -7,6 +7,7 @@
 
 #include "app/shared_state.h"
 #include "fileops/entry_edits.h"
+#include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
@@ -31,11 +32,7 @@ constexpr Box kBoxes[4] = {
 }  // namespace
 
 frmZokusei::frmZokusei(QWidget* parent) : QDialog(parent) {
-  setObjectName("frmZokusei");
-  setWindowTitle(QString::fromUtf8("属性"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(TwipsRect(0, 0, 4275, 1650).size());
-  move(ui::TwipsToPixels(1665), ui::TwipsToPixels(2415));
+  SetUpDialogFrame(this, {"frmZokusei", "属性", 4275, 1650, 1665, 2415});
   auto& s = Shared();
   unsigned ticks = fileops::AttributeTicks(fileops::CommandFs(), s.SourceDir, s.SelectedNames);
   for (size_t i = 0; i < 4; ++i) {

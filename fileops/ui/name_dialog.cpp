@@ -4,26 +4,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
 
 namespace vu {
 
 using ui::TwipsRect;
-using ui::TwipsToPixels;
 
 NameDialog::NameDialog(const Design& d, QWidget* parent) : QDialog(parent) {
-  setObjectName(d.name);
-  setWindowTitle(QString::fromUtf8(d.caption));
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (d.sizable) flags |= Qt::WindowMinMaxButtonsHint;
-  setWindowFlags(flags);
-  QSize size = TwipsRect(0, 0, d.width, d.height).size();
-  if (d.sizable)
-    resize(size);
-  else
-    setFixedSize(size);
-  move(TwipsToPixels(d.left), TwipsToPixels(d.top));
+  SetUpDialogFrame(this, {d.name, d.caption, d.width, d.height, d.left, d.top, d.sizable});
   Text1 = new QLineEdit(this);
   Text1->setObjectName("Text1");
   Text1->setGeometry(TwipsRect(d.text_left, d.text_top, d.text_width, d.text_height));

@@ -157,22 +157,34 @@ int ReadDosAttrib(const std::string& path, unsigned& bits) {
 
 bool NoXattrSupport(int err) { return err == ENODATA || err == ENOTSUP; }
 
-// The names in a directory, without "." and "..". A read that fails part-way
-// is an error: a tree copied from a short list would lose the rest when the
-// source is deleted.
-FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+// Calls `each(dirfd, name, lstat)` for every entry of `dir` but "." and
+// "..". An entry gone between the read and its lstat is passed over. A read
+// that fails part-way is an error: a listing cut short must not look whole.
+template <typename Each>
+FsError WalkEntries(const std::string& dir, Each each) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return LastError(dir);
+  if (!d) return ErrorFor(dir, errno);
+  int fd = dirfd(d);
   for (;;) {
     errno = 0;
     dirent* de = readdir(d);
     if (!de) break;
-    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-    names.emplace_back(de->d_name);
+    const char* name = de->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    each(fd, name, st);
   }
   int err = errno;
   closedir(d);
-  return err == 0 ? FsError::None : FromErrno(err);
+  return FromErrno(err);
+}
+
+// The names in a directory, without "." and "..". A read that fails part-way
+// is an error: a tree copied from a short list would lose the rest when the
+// source is deleted.
+FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+  return WalkEntries(dir, [&](int, const char* name, const struct stat&) { names.emplace_back(name); });
 }
 
 // Removes a tree below and including `path` without following links.
@@ -222,15 +234,9 @@ FsError CopyTree(const std::string& from, const std::string& to, bool& created) 
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) return LastError(from);
   if (S_ISLNK(st.st_mode)) {
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(from.c_str(), target.data(), target.size());
-    if (n < 0) return LastError(from);
-    target.resize(static_cast<size_t>(n));
-    if (symlink(target.c_str(), to.c_str()) != 0) return LastError(to);
-    created = true;
-    timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return FsError::None;
+    FsError e = CopyLink(from, to);
+    created = e == FsError::None;
+    return e;
   }
   if (S_ISREG(st.st_mode)) {
     FsError e = CopyRegular(from, to, false, true);
@@ -372,39 +378,24 @@ FsError FromErrno(int err) {
 
 FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
   out.clear();
-  DIR* d = opendir(dir.c_str());
-  if (!d) return ErrorFor(dir, errno);
-  int fd = dirfd(d);
   // A directory's link count hints at nothing useful for files; start with a
   // generous reserve and let the vector grow from there.
   out.reserve(256);
-  for (;;) {
-    errno = 0;
-    dirent* de = readdir(d);
-    if (!de) break;
-    const char* name = de->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    DirEntry& e = out.emplace_back();
-    e.name = name;
+  FsError e = WalkEntries(dir, [&](int fd, const char* name, const struct stat& st) {
+    DirEntry& entry = out.emplace_back();
+    entry.name = name;
     if (S_ISLNK(st.st_mode)) {
       struct stat target;
       if (fstatat(fd, name, &target, 0) == 0)
-        FillEntry(target, e);
+        FillEntry(target, entry);
       else
-        FillDangling(st, e);
+        FillDangling(st, entry);
     } else {
-      FillEntry(st, e);
+      FillEntry(st, entry);
     }
-  }
-  int err = errno;
-  closedir(d);
-  if (err != 0) {
-    out.clear();
-    return FromErrno(err);
-  }
-  return FsError::None;
+  });
+  if (e != FsError::None) out.clear();
+  return e;
 }
 
 FsError StatPath(const std::string& path, DirEntry& out) {
@@ -732,28 +723,13 @@ FsError FileCopy::Finish() {
 
 FsError ListNodes(const std::string& dir, std::vector<Node>& out) {
   out.clear();
-  DIR* d = opendir(dir.c_str());
-  if (!d) return ErrorFor(dir, errno);
-  int fd = dirfd(d);
-  for (;;) {
-    errno = 0;
-    dirent* de = readdir(d);
-    if (!de) break;
-    const char* name = de->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+  FsError e = WalkEntries(dir, [&](int, const char* name, const struct stat& st) {
     Node& n = out.emplace_back();
     n.name = name;
     FillNode(st, n);
-  }
-  int err = errno;
-  closedir(d);
-  if (err != 0) {
-    out.clear();
-    return FromErrno(err);
-  }
-  return FsError::None;
+  });
+  if (e != FsError::None) out.clear();
+  return e;
 }
 
 FsError LstatNode(const std::string& path, Node& out) {

@@ -128,8 +128,16 @@ class CrossDiskMoveTest : public MoveJobTest {
         stat(tmp_.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
       GTEST_SKIP() << "needs a second file system at /dev/shm";
     far_ = other_->path();
-    sfs::create_symlink("one.txt", src_ + "/docs/link");
+    Reset();
     before_ = Picture(src_);
+  }
+  // The sample tree (with a link) in the source again, the far disk empty.
+  void Reset() {
+    sfs::remove_all(src_);
+    sfs::remove_all(far_);
+    sfs::create_directories(far_);
+    MakeSampleTree(src_);
+    sfs::create_symlink("one.txt", src_ + "/docs/link");
   }
   std::vector<std::string> Entries() const { return {"a.txt", " <docs>", "b.bin"}; }
   std::unique_ptr<TempDir> other_;
@@ -165,11 +173,7 @@ TEST_F(CrossDiskMoveTest, AFailedCallAnywhereLosesNothing) {
   ASSERT_GT(faults.size(), 40u);
   for (auto [call, n] : faults) {
     SCOPED_TRACE(static_cast<int>(call) * 1000 + n);
-    sfs::remove_all(src_);
-    sfs::remove_all(far_);
-    sfs::create_directories(far_);
-    MakeSampleTree(src_);
-    sfs::create_symlink("one.txt", src_ + "/docs/link");
+    Reset();
     FaultFs fs;
     fs.FailNth(call, n, FsError::NotReady);
     auto job = MoveJob(fs, src_, Entries(), far_, 1024);
@@ -194,20 +198,12 @@ TEST_F(CrossDiskMoveTest, AFailedCallAnywhereLosesNothing) {
 TEST_F(CrossDiskMoveTest, EndingTheProcessAfterAnyCallLeavesEachEntryWholeSomewhere) {
   FaultFs clean;
   {
-    sfs::path copy = tmp_ / "pristine";
-    sfs::copy(src_, copy, sfs::copy_options::recursive | sfs::copy_options::copy_symlinks);
     auto job = MoveJob(clean, src_, Entries(), far_, 1024);
     RunToEnd(job);
-    sfs::remove_all(src_);
-    sfs::rename(copy, src_);
   }
   for (int n = 1; n <= clean.total(); ++n) {
     SCOPED_TRACE(n);
-    sfs::remove_all(far_);
-    sfs::create_directories(far_);
-    sfs::remove_all(src_);
-    MakeSampleTree(src_);
-    sfs::create_symlink("one.txt", src_ + "/docs/link");
+    Reset();
     int status = InChild([&] {
       FaultFs fs;
       fs.ExitAfter(n);
@@ -244,11 +240,7 @@ TEST_F(CrossDiskMoveTest, AFileThatVanishesOrAReadThatFailsLeavesTheRestOfTheSou
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sfs::remove_all(src_);
-    sfs::remove_all(far_);
-    sfs::create_directories(far_);
-    MakeSampleTree(src_);
-    sfs::create_symlink("one.txt", src_ + "/docs/link");
+    Reset();
     FaultFs fs;
     c.arm(fs);
     auto job = MoveJob(fs, src_, {" <docs>"}, far_);
