@@ -10,7 +10,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -378,24 +377,39 @@ FsError FromErrno(int err) {
 
 FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
   out.clear();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ErrorFor(dir, errno);
+  int fd = dirfd(d);
   // A directory's link count hints at nothing useful for files; start with a
   // generous reserve and let the vector grow from there.
   out.reserve(256);
-  FsError e = WalkEntries(dir, [&](int fd, const char* name, const struct stat& st) {
-    DirEntry& entry = out.emplace_back();
-    entry.name = name;
+  for (;;) {
+    errno = 0;
+    dirent* de = readdir(d);
+    if (!de) break;
+    const char* name = de->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    DirEntry& e = out.emplace_back();
+    e.name = name;
     if (S_ISLNK(st.st_mode)) {
       struct stat target;
       if (fstatat(fd, name, &target, 0) == 0)
-        FillEntry(target, entry);
+        FillEntry(target, e);
       else
-        FillDangling(st, entry);
+        FillDangling(st, e);
     } else {
-      FillEntry(st, entry);
+      FillEntry(st, e);
     }
-  });
-  if (e != FsError::None) out.clear();
-  return e;
+  }
+  int err = errno;
+  closedir(d);
+  if (err != 0) {
+    out.clear();
+    return FromErrno(err);
+  }
+  return FsError::None;
 }
 
 FsError StatPath(const std::string& path, DirEntry& out) {
@@ -662,7 +676,7 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
   if (out_ < 0) return FsError::Other;
   std::uint64_t left = max_bytes;
   while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<std::uint64_t>(left, 1u << 30));
+    size_t want = static_cast<size_t>(left < (1u << 30) ? left : (1u << 30));
     ssize_t n;
     if (!plain_io_) {
       // copy_file_range lets the kernel share or copy the blocks; plain read
@@ -679,7 +693,7 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       }
     } else {
       static thread_local std::unique_ptr<char[]> buf(new char[1 << 17]);
-      n = read(in_, buf.get(), std::min<size_t>(want, 1 << 17));
+      n = read(in_, buf.get(), want < (1u << 17) ? want : (1u << 17));
       for (ssize_t off = 0; n > 0 && off < n;) {
         ssize_t w = write(out_, buf.get() + off, static_cast<size_t>(n - off));
         if (w < 0) {
@@ -698,7 +712,7 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       return FsError::None;
     }
     copied_ += static_cast<std::uint64_t>(n);
-    left -= std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n));
+    left = static_cast<std::uint64_t>(n) < left ? left - static_cast<std::uint64_t>(n) : 0;
   }
   return FsError::None;
 }
