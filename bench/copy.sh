@@ -2,6 +2,8 @@
 # Copying a tree of 2,000 folders and 30,000 small files (100 B to 8 KiB),
 # and one 1 GiB file, with CopyJob against cp -a, on one file system, in one
 # hyperfine run. Each run starts from an empty destination after a sync.
+# Needs about 3.5 GiB free where the temporary folder lies (COPY_BENCH_DIR
+# chooses another place, on the file system to measure).
 set -euo pipefail
 build=$1
 work=$(mktemp -d "${COPY_BENCH_DIR:-${TMPDIR:-/tmp}}/vu-copy-bench-XXXXXX")

@@ -24,8 +24,7 @@ FsError MakeDirectoryIn(FsPort& fs, const std::string& parent, const std::string
 }
 
 bool MakeDirectoryCloses(FsError e) {
-  return e == FsError::None || e == FsError::FileExists || e == FsError::PermissionDenied ||
-         e == FsError::PathFileAccess;
+  return e == FsError::None || e == FsError::FileExists || e == FsError::PermissionDenied;
 }
 
 unsigned AttributeTicks(FsPort& fs, const std::string& source_dir,
