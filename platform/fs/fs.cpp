@@ -287,8 +287,21 @@ FsError CopyRegular(const std::string& from, const std::string& to, bool overwri
 }
 
 // The hidden, system and archive bits stored for an open file, or 0.
-unsigned StoredBits(int fd) {
-  if (OnFat(fd)) {
+// Whether the file system of `fd` (device `dev`) is FAT, remembered for the
+// last device asked: a tree copy asks once per file, almost always of one disk.
+bool OnFatDevice(int fd, dev_t dev) {
+  static thread_local dev_t last_dev = 0;
+  static thread_local bool last_fat = false, known = false;
+  if (!known || dev != last_dev) {
+    last_fat = OnFat(fd);
+    last_dev = dev;
+    known = true;
+  }
+  return last_fat;
+}
+
+unsigned StoredBits(int fd, dev_t dev) {
+  if (OnFatDevice(fd, dev)) {
     __u32 a = 0;
     return ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0 ? (a & kDosBits) : 0u;
   }
@@ -300,8 +313,8 @@ unsigned StoredBits(int fd) {
 
 // Gives `out` the stored bits of `in`. A destination that cannot store
 // them (no extended attributes) keeps none; that is not a failed copy.
-void CarryStoredBits(int in, int out) {
-  unsigned bits = StoredBits(in);
+void CarryStoredBits(int in, dev_t in_dev, int out) {
+  unsigned bits = StoredBits(in, in_dev);
   if (bits == 0) return;
   if (OnFat(out)) {
     __u32 a = 0;
@@ -638,7 +651,7 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
   struct stat st;
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
     return refuse(CopyRefusal::NotAFile, FsError::PathFileAccess);
-  fcntl(in, F_SETFL, 0);
+  // O_NONBLOCK stays: a regular file's reads ignore it.
   struct stat dst;
   if (stat(to.c_str(), &dst) == 0) {
     if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
@@ -657,6 +670,10 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
   c->to_ = to;
   c->overwrite_ = overwrite;
   c->size_ = static_cast<std::uint64_t>(st.st_size);
+  c->mode_ = st.st_mode;
+  c->device_ = st.st_dev;
+  c->times_[0] = st.st_atim;
+  c->times_[1] = st.st_mtim;
   out = std::move(c);
   return FsError::None;
 }
@@ -719,11 +736,8 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
 
 FsError FileCopy::Finish() {
   if (out_ < 0) return FsError::Other;
-  struct stat st;
-  if (fstat(in_, &st) != 0) return ErrorFor(to_, errno);
-  CarryStoredBits(in_, out_);
-  timespec times[2] = {st.st_atim, st.st_mtim};
-  if (fchmod(out_, st.st_mode & 0777) != 0 || futimens(out_, times) != 0) return ErrorFor(to_, errno);
+  CarryStoredBits(in_, device_, out_);
+  if (fchmod(out_, mode_ & 0777) != 0 || futimens(out_, times_) != 0) return ErrorFor(to_, errno);
   int fd = out_;
   out_ = -1;
   if (close(fd) != 0) return ErrorFor(to_, errno);
@@ -794,7 +808,7 @@ FsError CopyFolderAttributes(const std::string& from, const std::string& to) {
   if (fstat(in, &st) != 0) {
     e = ErrorFor(from, errno);
   } else {
-    CarryStoredBits(in, out);
+    CarryStoredBits(in, st.st_dev, out);
     timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out, times) != 0 || fchmod(out, st.st_mode & 07777) != 0) e = ErrorFor(to, errno);
   }

@@ -4,6 +4,8 @@
 // file unchanged.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -153,6 +155,10 @@ class FileCopy {
   bool overwrite_ = false;
   bool plain_io_ = false;  // copy_file_range is not offered here
   std::uint64_t size_ = 0, copied_ = 0;
+  // The source as it was opened: the copy gets its mode and times.
+  unsigned mode_ = 0;
+  std::uint64_t device_ = 0;
+  struct timespec times_[2] = {};
 };
 
 // Makes a link at `to` with the target of the link `from`; never replaces.
