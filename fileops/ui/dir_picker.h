@@ -75,4 +75,14 @@ class DirPicker : public QDialog {
   char drive_ = 0;
 };
 
+// Opens a picker modally after its load step with the file manager's drive
+// and listed directory; the dialog is made when it opens and destroyed when
+// it closes.
+template <typename Picker>
+void ShowPicker(QWidget* parent, char drive, const std::string& dir) {
+  Picker dialog(parent);
+  dialog.Load(drive, dir);
+  dialog.exec();
+}
+
 }  // namespace vu

@@ -20,6 +20,7 @@
 #include "app/listing.h"
 #include "platform/fs/path.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 
 namespace vu {
@@ -164,6 +165,11 @@ void frmFileProgress::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QDialog::keyPressEvent(e);
+}
+
+void ShowJobNotices(const fileops::Job& job) {
+  std::string text = fileops::NoticeText(job.notices());
+  if (!text.empty()) ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, ui::kProgramTitle);
 }
 
 bool FileJobRunning() { return g_running; }

@@ -44,6 +44,9 @@ class frmFileProgress : public QDialog {
 // window the progress window belongs to.
 void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner);
 
+// The one box a copy or move ends with when it has something to tell.
+void ShowJobNotices(const fileops::Job& job);
+
 // True while RunFileJob runs.
 bool FileJobRunning();
 

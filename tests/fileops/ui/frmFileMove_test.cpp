@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "fileops/ui/pickers.h"
+#include "fileops/ui/frmFileMove.h"
 #include "platform/ui/dir_list_box.h"
 #include "tests/fileops/ui/window_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "fileops/jump_list.h"
 #include "fileops/ui/frmJampDir.h"
-#include "fileops/ui/pickers.h"
+#include "fileops/ui/frmSetDir.h"
 #include "platform/ui/dir_list_box.h"
 #include "tests/fileops/ui/window_fixture.h"
 

@@ -2,7 +2,7 @@
 // empties it.
 #include <QPushButton>
 
-#include "fileops/ui/pickers.h"
+#include "fileops/ui/frmSetDir.h"
 #include "platform/ui/dir_list_box.h"
 #include "tests/fileops/ui/window_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fileops/ui/frmFileProgress.h"
-#include "fileops/ui/pickers.h"
+#include "fileops/ui/frmToCopy.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/file_list_box.h"
