@@ -47,10 +47,7 @@ class FileCommandsTest : public testing::WindowTest {
   bool Restored() { return WaitUntil([&] { return w_->List1->isVisible(); }); }
   static void PickHighlighted(QWidget* picker, const std::string& path) {
     auto* dir = picker->findChild<ui::DirListBox*>("Dir1");
-    for (int i = 0; i < dir->count(); ++i) {
-      dir->setCurrentRow(i);
-      if (dir->highlightedPath() == path) break;
-    }
+    EXPECT_TRUE(Highlight(dir, path)) << path;
     QTest::keyClick(dir, Qt::Key_Return);
   }
   std::unique_ptr<frmNowFiles> w_;

@@ -24,10 +24,7 @@ TEST_F(UnpackTest, ExtractsTheLzhEntriesIntoTheHighlightedDirectory) {
   w.show();
   EXPECT_EQ(w.windowTitle().toStdString(), "解凍先ディレクトリを選択");
   EXPECT_EQ(w.focusWidget(), w.Dir1);
-  for (int i = 0; i < w.Dir1->count(); ++i) {
-    w.Dir1->setCurrentRow(i);
-    if (w.Dir1->highlightedPath() == work_ + "/out dir") break;
-  }
+  ASSERT_TRUE(Highlight(w.Dir1, work_ + "/out dir"));
   QTest::keyClick(w.Dir1, Qt::Key_Return);
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(Slurp(work_ + "/out dir/a.txt"), "alpha");

@@ -21,13 +21,7 @@ class FileMoveTest : public testing::WindowTest {
     w_->show();
     QApplication::processEvents();
   }
-  void Highlight(const std::string& path) {
-    for (int i = 0; i < w_->Dir1->count(); ++i) {
-      w_->Dir1->setCurrentRow(i);
-      if (w_->Dir1->highlightedPath() == path) return;
-    }
-    FAIL() << path;
-  }
+  void Highlight(const std::string& path) { ASSERT_TRUE(WindowTest::Highlight(w_->Dir1, path)) << path; }
   std::unique_ptr<frmFileMove> w_;
 };
 

@@ -33,13 +33,7 @@ class ToCopyTest : public testing::WindowTest {
   void KeyInDir(Qt::Key k) { QTest::keyClick(w_->Dir1, k); }
   void TypeInDir(const char* s) { QTest::keyClicks(w_->Dir1, s); }
   // Moves the highlight onto the row of `path`.
-  void Highlight(const std::string& path) {
-    for (int i = 0; i < w_->Dir1->count(); ++i) {
-      w_->Dir1->setCurrentRow(i);
-      if (w_->Dir1->highlightedPath() == path) return;
-    }
-    FAIL() << path;
-  }
+  void Highlight(const std::string& path) { ASSERT_TRUE(WindowTest::Highlight(w_->Dir1, path)) << path; }
   std::unique_ptr<frmToCopy> w_;
 };
 
@@ -104,12 +98,7 @@ TEST_F(ToCopyTest, SpaceAndArrowsOpenDigitsChangeDrivesKMakesAFolderInTheOpenDir
   EXPECT_EQ(Shared().NewDirParent, work_ + "/");
   EXPECT_TRUE(sfs::is_directory(work_ + "/made"));  // in the open one, not the highlighted one
   EXPECT_TRUE(WaitUntil([&] { return w_->Dir1->isVisible() && w_->focusWidget() == w_->Dir1; }));
-  bool listed = false;
-  for (int i = 0; i < w_->Dir1->count(); ++i) {
-    w_->Dir1->setCurrentRow(i);
-    listed = listed || w_->Dir1->highlightedPath() == work_ + "/made";
-  }
-  EXPECT_TRUE(listed);
+  EXPECT_TRUE(WindowTest::Highlight(w_->Dir1, work_ + "/made"));  // the list was read again
   TypeInDir("3");  // C: is "/"
   EXPECT_EQ(w_->Drive1->drive(), 'C');
 }

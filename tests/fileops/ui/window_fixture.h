@@ -16,6 +16,7 @@
 #include "app/shared_state.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/dir_list_box.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/temp_settings.h"
 #include "tests/fileops/tree_fixture.h"
@@ -61,6 +62,16 @@ class WindowTest : public ::testing::Test {
     open();
     EXPECT_TRUE(*answered);
     *tries = 0;
+  }
+
+  // Moves the highlight of a directory box onto the row of `path`; false
+  // when no row has it.
+  static bool Highlight(ui::DirListBox* dir, const std::string& path) {
+    for (int i = 0; i < dir->count(); ++i) {
+      dir->setCurrentRow(i);
+      if (dir->highlightedPath() == path) return true;
+    }
+    return false;
   }
 
   TempSettings temp_;
