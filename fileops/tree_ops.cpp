@@ -60,7 +60,10 @@ bool TreeCopy::Step() {
 void TreeCopy::Visit(const Task& t) {
   report_.current = t.from;
   fs::Node src;
-  if (FsError e = fs_.Lstat(t.from, src); e != FsError::None) return Fail(t.from, e);
+  src.kind = t.kind;
+  if (!t.listed || t.kind == NodeKind::Directory) {
+    if (FsError e = fs_.Lstat(t.from, src); e != FsError::None) return Fail(t.from, e);
+  }
   switch (src.kind) {
     case NodeKind::Special:
       ++report_.missing;
@@ -105,7 +108,8 @@ void TreeCopy::Visit(const Task& t) {
   stack_.push_back(close);
   if (listed != FsError::None) return Fail(t.from, listed);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
-    stack_.push_back(Task{false, JoinPath(t.from, it->name), JoinPath(t.to, it->name)});
+    stack_.push_back(Task{false, JoinPath(t.from, it->name), JoinPath(t.to, it->name), false, 0,
+                          /*listed=*/true, it->kind});
 }
 
 void TreeCopy::CloseFolder(const Task& t) {

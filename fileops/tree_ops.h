@@ -63,6 +63,10 @@ class TreeCopy {
     std::string from, to;
     bool made = false;
     std::uint64_t missing_at_open = 0;
+    // The kind its folder's listing gave; a folder is looked at again
+    // before it is entered, files and links are checked as they are opened.
+    bool listed = false;
+    fs::NodeKind kind = fs::NodeKind::File;
   };
   void Visit(const Task& t);
   void CloseFolder(const Task& t);
