@@ -28,6 +28,14 @@ struct SharedState {
   std::int64_t SelectedCount = 0;
   std::int64_t SelectedBytes = 0;
 
+  // File commands: pickers, rename, jump directories.
+  std::string PickedDir;      // frmSetDir's choice, with a trailing separator; "" after キャンセル
+  std::string PickedProgram;  // frmSettingAlfa's choice; "" after キャンセル
+  std::string NewDirParent;   // where frmMakeDir makes its folder
+  std::string RenameParent;   // the folder of the entry frmRename renames
+  std::string RenameFrom;     // its present name
+  bool JumpDone = false;      // frmJampDir changed the drive and directory
+
   // Launching.
   std::string LaunchFile;
   bool LaunchDone = false;

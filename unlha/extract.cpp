@@ -169,6 +169,12 @@ class Extractor {
     Fd dir;
     int r = OpenDirs(root_, parts, parts.size() - 1, true, dir);
     if (r != kOk) return Note(r);
+    // A read-only file already there is kept: read-only is the owner's
+    // write bit, which the rename below would pass over.
+    struct stat there;
+    if (::fstatat(dir.get(), parts.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(there.st_mode) && !(there.st_mode & S_IWUSR))
+      return Note(kErrorReadOnly);
     std::string tmp;
     Fd out;
     for (int tries = 0; tries < 100 && !out.ok(); ++tries) {

@@ -26,6 +26,7 @@ namespace vu::unlha {
 
 inline constexpr int kOk = 0;
 inline constexpr int kErrorDiskSpace = 0x8005;      // the disk is full
+inline constexpr int kErrorReadOnly = 0x8006;       // the file to extract onto is read-only (kept)
 inline constexpr int kErrorUnknownMethod = 0x8008;  // method no decoder knows
 inline constexpr int kErrorVersion = 0x800B;        // header level above 3
 inline constexpr int kErrorChecksum = 0x800C;       // data CRC-16 differs

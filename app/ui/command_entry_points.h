@@ -1,7 +1,8 @@
 // The file manager's commands whose windows belong to other subsystems.
 // Each is the one entry point its subsystem fills; the window already runs
-// them from their keys, buttons and menu items. Until filled, an entry point
-// changes nothing and the window gives the list its focus back.
+// them from their keys, buttons and menu items. Until filled (the viewer and
+// the launch commands), an entry point changes nothing and the window gives
+// the list its focus back.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ void MakeDirCommand(frmNowFiles& w);
 void AttributesCommand(frmNowFiles& w);
 void JumpCommand(frmNowFiles& w);
 
-// Pack and unpack LZH archives.
+// Pack and unpack LZH archives (frmPack, frmUnpack).
 void PackCommand(frmNowFiles& w);
 void UnpackCommand(frmNowFiles& w);
 

@@ -68,6 +68,10 @@ void EntryListView::markAll(bool marked) {
   selectionModel()->select(all, marked ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
+void EntryListView::setMarked(int row, bool marked) {
+  selectionModel()->select(model_->index(row), marked ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
 std::vector<int> EntryListView::markedRows() const {
   std::vector<int> rows;
   for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());

@@ -42,6 +42,7 @@ class EntryListView : public QListView {
   void setTopRow(int row);
   bool isMarked(int row) const;
   void markAll(bool marked);
+  void setMarked(int row, bool marked);
   std::vector<int> markedRows() const;
 
  signals:

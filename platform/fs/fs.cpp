@@ -104,41 +104,6 @@ int MakeTemporaryBeside(const std::string& path, std::string& tmp, mode_t mode =
   return -1;
 }
 
-bool CopyData(int in, int out) {
-  // copy_file_range lets the kernel share or copy the blocks; plain read and
-  // write take over where it is not offered.
-  for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (n == 0) return true;
-    if (n > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EBADF || errno == EPERM)
-      break;
-    return false;
-  }
-  // copy_file_range may have copied part before failing; continue from there.
-  off_t done = lseek(out, 0, SEEK_CUR);
-  if (done < 0 || lseek(in, done, SEEK_SET) < 0) return false;
-  std::unique_ptr<char[]> buf(new char[1 << 17]);
-  for (;;) {
-    ssize_t n = read(in, buf.get(), 1 << 17);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = write(out, buf.get() + off, static_cast<size_t>(n - off));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      off += w;
-    }
-  }
-}
-
 // Renames without replacing an existing entry. `from` and `to` naming one
 // file (a change of case on a file system that ignores case) is a rename.
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -207,22 +172,34 @@ int ReadDosAttrib(const std::string& path, unsigned& bits) {
 
 bool NoXattrSupport(int err) { return err == ENODATA || err == ENOTSUP; }
 
-// The names in a directory, without "." and "..". A read that fails part-way
-// is an error: a tree copied from a short list would lose the rest when the
-// source is deleted.
-FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+// Calls `each(dirfd, name, lstat)` for every entry of `dir` but "." and
+// "..". An entry gone between the read and its lstat is passed over. A read
+// that fails part-way is an error: a listing cut short must not look whole.
+template <typename Each>
+FsError WalkEntries(const std::string& dir, Each each) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return LastError(dir);
+  if (!d) return ErrorFor(dir, errno);
+  int fd = dirfd(d);
   for (;;) {
     errno = 0;
     dirent* de = readdir(d);
     if (!de) break;
-    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-    names.emplace_back(de->d_name);
+    const char* name = de->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    each(fd, name, st);
   }
   int err = errno;
   closedir(d);
-  return err == 0 ? FsError::None : FromErrno(err);
+  return FromErrno(err);
+}
+
+// The names in a directory, without "." and "..". A read that fails part-way
+// is an error: a tree copied from a short list would lose the rest when the
+// source is deleted.
+FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+  return WalkEntries(dir, [&](int, const char* name, const struct stat&) { names.emplace_back(name); });
 }
 
 // Removes a tree below and including `path` without following links.
@@ -272,15 +249,9 @@ FsError CopyTree(const std::string& from, const std::string& to, bool& created) 
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) return LastError(from);
   if (S_ISLNK(st.st_mode)) {
-    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(from.c_str(), target.data(), target.size());
-    if (n < 0) return LastError(from);
-    target.resize(static_cast<size_t>(n));
-    if (symlink(target.c_str(), to.c_str()) != 0) return LastError(to);
-    created = true;
-    timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return FsError::None;
+    FsError e = CopyLink(from, to);
+    created = e == FsError::None;
+    return e;
   }
   if (S_ISREG(st.st_mode)) {
     FsError e = CopyRegular(from, to, false, true);
@@ -323,68 +294,66 @@ FsError MoveLink(const std::string& from, const std::string& to, bool overwrite)
 }
 
 FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
-                    bool check_target) {
-  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return LastError(from);
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return FsError::PathFileAccess;
+                    bool /*check_target*/) {
+  std::unique_ptr<FileCopy> copy;
+  if (FsError e = FileCopy::Open(from, to, overwrite, copy); e != FsError::None) return e;
+  for (bool done = false; !done;)
+    if (FsError e = copy->Step(std::uint64_t{1} << 30, done); e != FsError::None) return e;
+  return copy->Finish();
+}
+
+// The hidden, system and archive bits stored for an open file, or 0.
+// Whether the file system of `fd` (device `dev`) is FAT, remembered for the
+// last device asked: a tree copy asks once per file, almost always of one disk.
+bool OnFatDevice(int fd, dev_t dev) {
+  static thread_local dev_t last_dev = 0;
+  static thread_local bool last_fat = false, known = false;
+  if (!known || dev != last_dev) {
+    last_fat = OnFat(fd);
+    last_dev = dev;
+    known = true;
   }
-  fcntl(in, F_SETFL, 0);
-  if (check_target) {
-    struct stat dst;
-    if (stat(to.c_str(), &dst) == 0) {
-      FsError e = FsError::None;
-      if (SameInode(st, dst))
-        e = FsError::PathFileAccess;  // a copy onto itself
-      else if (!overwrite)
-        e = FsError::FileExists;
-      else if (S_ISDIR(dst.st_mode))
-        e = FsError::PathFileAccess;
-      else if (!(dst.st_mode & S_IWUSR))
-        e = FsError::PermissionDenied;  // a read-only target is not replaced
-      if (e != FsError::None) {
-        close(in);
-        return e;
-      }
-    } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
-      close(in);
-      return FsError::FileExists;  // a link that points nowhere
+  return last_fat;
+}
+
+unsigned StoredBits(int fd, dev_t dev) {
+  if (OnFatDevice(fd, dev)) {
+    __u32 a = 0;
+    return ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0 ? (a & kDosBits) : 0u;
+  }
+  char buf[256];
+  ssize_t n = fgetxattr(fd, kDosAttrib, buf, sizeof buf);
+  unsigned bits = 0;
+  return n > 0 && ParseDosAttrib(buf, n, bits) ? (bits & kDosBits) : 0u;
+}
+
+// Gives `out` the stored bits of `in`. A destination that cannot store
+// them (no extended attributes) keeps none; that is not a failed copy.
+void CarryStoredBits(int in, dev_t in_dev, int out) {
+  unsigned bits = StoredBits(in, in_dev);
+  if (bits == 0) return;
+  if (OnFat(out)) {
+    __u32 a = 0;
+    if (ioctl(out, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) {
+      a = (a & ~static_cast<__u32>(kDosBits)) | bits;
+      ioctl(out, FAT_IOCTL_SET_ATTRIBUTES, &a);
     }
+    return;
   }
-  std::string tmp;
-  int out = MakeTemporaryBeside(to, tmp);
-  if (out < 0) {
-    FsError e = LastError(to);
-    close(in);
-    return e;
-  }
-  bool ok = CopyData(in, out);
-  int err = errno;
-  if (ok) {
-    timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = fchmod(out, st.st_mode & 0777) == 0 && futimens(out, times) == 0;
-    err = errno;
-  }
-  close(in);
-  if (close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) {
-    int r = overwrite ? rename(tmp.c_str(), to.c_str()) : RenameNoReplace(tmp, to);
-    if (r != 0) {
-      ok = false;
-      err = errno;
-    }
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    return ErrorFor(to, err);
-  }
-  return FsError::None;
+  char text[16];
+  int len = std::snprintf(text, sizeof text, "0x%x", bits);
+  fsetxattr(out, kDosAttrib, text, static_cast<size_t>(len), 0);
+}
+
+void FillNode(const struct stat& st, Node& n) {
+  n.kind = S_ISDIR(st.st_mode)   ? NodeKind::Directory
+           : S_ISLNK(st.st_mode) ? NodeKind::Link
+           : S_ISREG(st.st_mode) ? NodeKind::File
+                                 : NodeKind::Special;
+  n.size = n.kind == NodeKind::File ? static_cast<std::uint64_t>(st.st_size) : 0;
+  n.device = st.st_dev;
+  n.inode = st.st_ino;
+  n.mode = st.st_mode & 07777;
 }
 
 }  // namespace
@@ -788,6 +757,7 @@ FsError MovePath(const std::string& from, const std::string& to, bool overwrite)
   if (lstat(from.c_str(), &src) != 0) return LastError(from);
   if (S_ISREG(src.st_mode)) {
     e = CopyRegular(from, to, overwrite, true);
+    if (e == FsError::None) e = SyncFileSystem(to);
     if (e != FsError::None) return e;
     return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);
   }
@@ -802,6 +772,7 @@ FsError MovePath(const std::string& from, const std::string& to, bool overwrite)
     if (created) RemoveTree(to);  // nothing half-copied stays; the source is whole
     return e;
   }
+  if (FsError synced = SyncFileSystem(to); synced != FsError::None) return synced;
   return RemoveTree(from);
 }
 
@@ -926,7 +897,8 @@ FsError GetAttributes(const std::string& path, unsigned& attributes) {
 
 FsError SetAttributes(const std::string& path, unsigned attributes) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return LastError(path);
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (S_ISLNK(st.st_mode)) return FsError::PathFileAccess;
   const bool read_only = attributes & kReadOnly;
   const unsigned wanted = attributes & kDosBits;
 
@@ -977,6 +949,217 @@ FsError SetAttributes(const std::string& path, unsigned attributes) {
     if (chmod(path.c_str(), final_mode) != 0) return LastError(path);
   }
   return FsError::None;
+}
+
+}  // namespace vu::fs
+
+namespace vu::fs {
+
+FsError FileCopy::Open(const std::string& from, const std::string& to, bool overwrite,
+                       std::unique_ptr<FileCopy>& out, CopyRefusal* why) {
+  out.reset();
+  CopyRefusal refusal = CopyRefusal::None;
+  auto refuse = [&](CopyRefusal r, FsError e) {
+    refusal = r;
+    if (why) *why = refusal;
+    return e;
+  };
+  if (why) *why = CopyRefusal::None;
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return LastError(from);
+  std::unique_ptr<FileCopy> c(new FileCopy);
+  c->in_ = in;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+    return refuse(CopyRefusal::NotAFile, FsError::PathFileAccess);
+  // O_NONBLOCK stays: a regular file's reads ignore it.
+  struct stat dst;
+  if (stat(to.c_str(), &dst) == 0) {
+    if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
+    if (!overwrite) return refuse(CopyRefusal::Exists, FsError::FileExists);
+    if (S_ISDIR(dst.st_mode)) return refuse(CopyRefusal::FolderTarget, FsError::PathFileAccess);
+    if (!(dst.st_mode & S_IWUSR))
+      return refuse(CopyRefusal::ReadOnlyTarget, FsError::PermissionDenied);
+  } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
+    return refuse(CopyRefusal::Exists, FsError::FileExists);  // a link that points nowhere
+  }
+  c->out_ = MakeTemporaryBeside(to, c->tmp_);
+  if (c->out_ < 0) {
+    c->tmp_.clear();
+    return LastError(to);
+  }
+  c->to_ = to;
+  c->overwrite_ = overwrite;
+  c->size_ = static_cast<std::uint64_t>(st.st_size);
+  c->mode_ = st.st_mode;
+  c->device_ = st.st_dev;
+  c->times_[0] = st.st_atim;
+  c->times_[1] = st.st_mtim;
+  out = std::move(c);
+  return FsError::None;
+}
+
+FileCopy::~FileCopy() { Abort(); }
+
+void FileCopy::Abort() {
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+  if (!tmp_.empty()) unlink(tmp_.c_str());
+  in_ = out_ = -1;
+  tmp_.clear();
+}
+
+FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
+  done = false;
+  if (out_ < 0) return FsError::Other;
+  std::uint64_t left = max_bytes;
+  while (left > 0) {
+    size_t want = static_cast<size_t>(left < (1u << 30) ? left : (1u << 30));
+    ssize_t n;
+    if (!plain_io_) {
+      // copy_file_range lets the kernel share or copy the blocks; plain read
+      // and write take over where it is not offered.
+      n = copy_file_range(in_, nullptr, out_, nullptr, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                    errno == EOPNOTSUPP || errno == EBADF || errno == EPERM)) {
+        plain_io_ = true;
+        // It may have copied part before failing; go on from there.
+        if (lseek(in_, static_cast<off_t>(copied_), SEEK_SET) < 0 ||
+            lseek(out_, static_cast<off_t>(copied_), SEEK_SET) < 0)
+          return ErrorFor(to_, errno);
+        continue;
+      }
+    } else {
+      static thread_local std::unique_ptr<char[]> buf(new char[1 << 17]);
+      n = read(in_, buf.get(), want < (1u << 17) ? want : (1u << 17));
+      for (ssize_t off = 0; n > 0 && off < n;) {
+        ssize_t w = write(out_, buf.get() + off, static_cast<size_t>(n - off));
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          return ErrorFor(to_, errno);
+        }
+        off += w;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFor(to_, errno);
+    }
+    if (n == 0) {
+      done = true;
+      return FsError::None;
+    }
+    copied_ += static_cast<std::uint64_t>(n);
+    left = static_cast<std::uint64_t>(n) < left ? left - static_cast<std::uint64_t>(n) : 0;
+  }
+  return FsError::None;
+}
+
+FsError FileCopy::Finish() {
+  if (out_ < 0) return FsError::Other;
+  CarryStoredBits(in_, device_, out_);
+  if (fchmod(out_, mode_ & 0777) != 0 || futimens(out_, times_) != 0) return ErrorFor(to_, errno);
+  int fd = out_;
+  out_ = -1;
+  if (close(fd) != 0) return ErrorFor(to_, errno);
+  int r = overwrite_ ? rename(tmp_.c_str(), to_.c_str()) : RenameNoReplace(tmp_, to_);
+  if (r != 0) return ErrorFor(to_, errno);
+  tmp_.clear();
+  close(in_);
+  in_ = -1;
+  return FsError::None;
+}
+
+FsError ListNodes(const std::string& dir, std::vector<Node>& out) {
+  out.clear();
+  FsError e = WalkEntries(dir, [&](int, const char* name, const struct stat& st) {
+    Node& n = out.emplace_back();
+    n.name = name;
+    FillNode(st, n);
+  });
+  if (e != FsError::None) out.clear();
+  return e;
+}
+
+FsError LstatNode(const std::string& path, Node& out) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  out.name = BaseName(path);
+  FillNode(st, out);
+  return FsError::None;
+}
+
+FsError StatNode(const std::string& path, Node& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError(path);
+  out.name = BaseName(path);
+  FillNode(st, out);
+  return FsError::None;
+}
+
+FsError CopyLink(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return LastError(from);
+  if (!S_ISLNK(st.st_mode)) return FsError::PathFileAccess;
+  std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+  ssize_t n = readlink(from.c_str(), target.data(), target.size());
+  if (n < 0) return LastError(from);
+  target.resize(static_cast<size_t>(n));
+  if (symlink(target.c_str(), to.c_str()) != 0) return LastError(to);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return FsError::None;
+}
+
+FsError MakePrivateDirectory(const std::string& path) {
+  return mkdir(path.c_str(), 0700) == 0 ? FsError::None : LastError(path);
+}
+
+FsError CopyFolderAttributes(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return LastError(from);
+  int out = open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (out < 0) {
+    FsError e = LastError(to);
+    close(in);
+    return e;
+  }
+  struct stat st;
+  FsError e = FsError::None;
+  if (fstat(in, &st) != 0) {
+    e = ErrorFor(from, errno);
+  } else {
+    CarryStoredBits(in, st.st_dev, out);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out, times) != 0 || fchmod(out, st.st_mode & 07777) != 0) e = ErrorFor(to, errno);
+  }
+  close(in);
+  close(out);
+  return e;
+}
+
+FsError SetMode(const std::string& path, unsigned mode) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  if (S_ISLNK(st.st_mode)) return FsError::PathFileAccess;
+  return chmod(path.c_str(), mode & 07777) == 0 ? FsError::None : LastError(path);
+}
+
+FsError SyncFileSystem(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LastError(path);
+  int r = syncfs(fd);
+  int err = errno;
+  close(fd);
+  return r == 0 ? FsError::None : ErrorFor(path, err);
+}
+
+FsError RenameNew(const std::string& from, const std::string& to, bool& cross_device) {
+  int err = 0;
+  FsError e = RenameChecked(from, to, /*overwrite=*/false, err);
+  cross_device = err == EXDEV;
+  return e;
 }
 
 }  // namespace vu::fs

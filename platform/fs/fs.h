@@ -4,6 +4,8 @@
 // file unchanged.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,7 +125,91 @@ FsError RemoveDirectory(const std::string& path);   // must be empty
 // ioctls on FAT file systems and from the "user.DOSATTRIB" extended attribute
 // ("0x20" form) elsewhere. Where neither exists, setting hidden, system or
 // archive fails with Other.
+// A link is refused by SetAttributes (PathFileAccess): changing it would
+// change what it points to.
 FsError GetAttributes(const std::string& path, unsigned& attributes);
 FsError SetAttributes(const std::string& path, unsigned attributes);
+
+// What a tree walk needs to know of an entry without following it.
+enum class NodeKind { File, Directory, Link, Special };  // Special: pipe, device, socket
+
+struct Node {
+  std::string name;
+  NodeKind kind = NodeKind::File;
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;  // st_dev
+  std::uint64_t inode = 0;
+  unsigned mode = 0;         // permission bits
+};
+
+// Lists `dir` without "." and "..", links apart (lstat). A read that fails
+// part-way is an error and leaves `out` empty.
+FsError ListNodes(const std::string& dir, std::vector<Node>& out);
+
+// The node of `path` itself (lstat) or of what it leads to (stat).
+FsError LstatNode(const std::string& path, Node& out);
+FsError StatNode(const std::string& path, Node& out);
+
+// Why a copy was refused before anything was written.
+enum class CopyRefusal { None, OntoItself, ReadOnlyTarget, FolderTarget, Exists, NotAFile };
+
+// A regular file copied in slices, for copies that must stay responsive.
+// The data goes to a temporary name beside the destination; Finish gives it
+// the source's time, mode and stored attributes and renames it into place.
+// Destroying an unfinished copy removes the temporary file, so a stopped
+// copy never leaves a partial file under any name.
+class FileCopy {
+ public:
+  // Refuses, as CopyFile does, a copy onto itself, a folder target and a
+  // read-only target, and without `overwrite` any existing target;
+  // `why` tells which. Pipes, devices and sockets are never opened for
+  // reading (NotAFile).
+  static FsError Open(const std::string& from, const std::string& to, bool overwrite,
+                      std::unique_ptr<FileCopy>& out, CopyRefusal* why = nullptr);
+  ~FileCopy();
+  FileCopy(const FileCopy&) = delete;
+  FileCopy& operator=(const FileCopy&) = delete;
+
+  // Copies up to `max_bytes`; `done` once the whole file is written.
+  FsError Step(std::uint64_t max_bytes, bool& done);
+  FsError Finish();
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t copied() const { return copied_; }
+
+ private:
+  FileCopy() = default;
+  void Abort();
+
+  std::string to_, tmp_;
+  int in_ = -1, out_ = -1;
+  bool overwrite_ = false;
+  bool plain_io_ = false;  // copy_file_range is not offered here
+  std::uint64_t size_ = 0, copied_ = 0;
+  // The source as it was opened: the copy gets its mode and times.
+  unsigned mode_ = 0;
+  std::uint64_t device_ = 0;
+  struct timespec times_[2] = {};
+};
+
+// Makes a link at `to` with the target of the link `from`; never replaces.
+FsError CopyLink(const std::string& from, const std::string& to);
+
+// Makes a folder with mode 0700, for a copy that gives it its mode last.
+FsError MakePrivateDirectory(const std::string& path);
+
+// Gives the folder `to` the mode, modification time and stored attributes of
+// the folder `from` (after its contents are in: they changed its time).
+FsError CopyFolderAttributes(const std::string& from, const std::string& to);
+
+// Sets the permission bits of a folder or file (not through a link).
+FsError SetMode(const std::string& path, unsigned mode);
+
+// syncfs(2) of the file system that holds `path`.
+FsError SyncFileSystem(const std::string& path);
+
+// rename(2) that never replaces; `cross_device` tells a rename refused only
+// because the names lie on two mounts (EXDEV).
+FsError RenameNew(const std::string& from, const std::string& to, bool& cross_device);
 
 }  // namespace vu::fs

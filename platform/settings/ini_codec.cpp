@@ -79,6 +79,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool KeysCompareExactly(std::string_view section) { return SameName(section, "JampDir"); }
+
+bool SameKey(std::string_view section, std::string_view a, std::string_view b) {
+  return KeysCompareExactly(section) ? a == b : SameName(a, b);
+}
+
 std::string EscapeField(std::string_view text, Field field) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -184,7 +190,7 @@ bool ParseIni(std::string_view text, Sections& out) {
     std::string value = UnescapeField(Trim(line.substr(eq + 1)));
     bool seen = false;
     Entries& entries = out[current].second;
-    for (const auto& e : entries) seen = seen || SameName(e.first, key);
+    for (const auto& e : entries) seen = seen || SameKey(out[current].first, e.first, key);
     if (seen) {
       whole = false;  // the first one counts; the file keeps the other
       continue;

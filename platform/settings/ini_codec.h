@@ -25,6 +25,13 @@ using Sections = std::vector<std::pair<std::string, Entries>>;
 // platform's own store did; the case of the first write is kept.
 bool SameName(std::string_view a, std::string_view b);
 
+// Sections whose keys are paths and compare exactly, case included (the
+// jump directories "JampDir": /x/Docs/ and /x/docs/ are two folders).
+bool KeysCompareExactly(std::string_view section);
+
+// Whether two keys of `section` are the same key.
+bool SameKey(std::string_view section, std::string_view a, std::string_view b);
+
 enum class Field { Section, Key, Value };
 
 std::string EscapeField(std::string_view text, Field field);

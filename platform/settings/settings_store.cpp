@@ -24,6 +24,18 @@ auto FindNamed(List& list, const std::string& name) {
   return it;
 }
 
+// The key `key` of the section `section`, compared as that section does.
+auto FindKey(Entries& entries, const std::string& section, const std::string& key) {
+  auto it = entries.begin();
+  while (it != entries.end() && !SameKey(section, it->first, key)) ++it;
+  return it;
+}
+auto FindKey(const Entries& entries, const std::string& section, const std::string& key) {
+  auto it = entries.begin();
+  while (it != entries.end() && !SameKey(section, it->first, key)) ++it;
+  return it;
+}
+
 std::string DirName(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -119,7 +131,7 @@ std::string SettingsStore::Read(const std::string& section, const std::string& k
                                 const std::string& def) const {
   auto s = FindNamed(sections_, section);
   if (s == sections_.end()) return def;
-  auto e = FindNamed(s->second, key);
+  auto e = FindKey(s->second, section, key);
   return e == s->second.end() ? def : e->second;
 }
 
@@ -130,7 +142,7 @@ bool SettingsStore::Write(const std::string& section, const std::string& key,
     sections_.emplace_back(section, Entries{});
     s = sections_.end() - 1;
   }
-  auto e = FindNamed(s->second, key);
+  auto e = FindKey(s->second, section, key);
   if (e == s->second.end())
     s->second.emplace_back(key, value);
   else
@@ -147,7 +159,7 @@ std::optional<Entries> SettingsStore::ReadSection(const std::string& section) co
 bool SettingsStore::Remove(const std::string& section, const std::string& key) {
   auto s = FindNamed(sections_, section);
   if (s == sections_.end()) return true;
-  auto e = FindNamed(s->second, key);
+  auto e = FindKey(s->second, section, key);
   if (e == s->second.end()) return true;
   s->second.erase(e);
   return Save();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/fs/fs.h"
+#include "platform/fs/path.h"
 #include "platform/text/like.h"
 #include "platform/text/upper.h"
 
@@ -32,6 +35,11 @@ std::string FileListBox::fileName(int row) const {
   return it ? it->data(kNameRole).toByteArray().toStdString() : std::string();
 }
 
+void FileListBox::setIncludeExecutables(bool on) {
+  executables_ = on;
+  refresh();
+}
+
 void FileListBox::refresh() {
   clear();
   std::vector<LikePattern> patterns;
@@ -50,6 +58,7 @@ void FileListBox::refresh() {
     if (e.attributes & fs::kDirectory) continue;
     std::string key = text::ToUpper(e.name);
     bool ok = std::any_of(patterns.begin(), patterns.end(), [&](const LikePattern& p) { return p.Matches(key); });
+    if (!ok && executables_) ok = access(JoinPath(path_, e.name).c_str(), X_OK) == 0;
     if (ok) names.push_back(std::move(e.name));
   }
   std::sort(names.begin(), names.end());

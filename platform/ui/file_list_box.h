@@ -19,6 +19,9 @@ class FileListBox : public QListWidget {
   void setPattern(const std::string& pattern);
   const std::string& pattern() const { return pattern_; }
 
+  // Also lists files the user may run (an execute bit), whatever their name.
+  void setIncludeExecutables(bool on);
+
   void refresh();
 
   // The raw file name of a row.
@@ -27,6 +30,7 @@ class FileListBox : public QListWidget {
  private:
   std::string path_ = "/";
   std::string pattern_ = "*";
+  bool executables_ = false;
 };
 
 }  // namespace vu::ui

@@ -388,6 +388,114 @@ TEST_F(CrossDeviceTest, MoveOfALinkOrPipeReplacesOnlyWhatItCanMake) {
   EXPECT_EQ(Names(other_), (std::vector<std::string>{"link", "pipe"}));
 }
 
+TEST_F(FsTest, NodeListingTellsLinksPipesAndFoldersApart) {
+  Put(P("file"), "abc");
+  ASSERT_EQ(mkdir(P("dir").c_str(), 0750), 0);
+  ASSERT_EQ(symlink("dir", P("to-dir").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", P("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0600), 0);
+  std::vector<Node> nodes;
+  ASSERT_EQ(ListNodes(dir_, nodes), FsError::None);
+  std::map<std::string, Node> by_name;
+  for (auto& n : nodes) by_name[n.name] = n;
+  ASSERT_EQ(by_name.size(), 5u);
+  EXPECT_EQ(by_name["file"].kind, NodeKind::File);
+  EXPECT_EQ(by_name["file"].size, 3u);
+  EXPECT_EQ(by_name["dir"].kind, NodeKind::Directory);
+  EXPECT_EQ(by_name["dir"].mode, 0750u);
+  EXPECT_EQ(by_name["to-dir"].kind, NodeKind::Link);
+  EXPECT_EQ(by_name["dangling"].kind, NodeKind::Link);
+  EXPECT_EQ(by_name["pipe"].kind, NodeKind::Special);
+  Node followed;
+  ASSERT_EQ(StatNode(P("to-dir"), followed), FsError::None);
+  EXPECT_EQ(followed.inode, by_name["dir"].inode);
+  EXPECT_EQ(ListNodes(P("missing"), nodes), FsError::FileNotFound);
+}
+
+TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  Put(P("big"), data);
+  SetTime(P("big"), 1000000000, 0);
+  chmod(P("big").c_str(), 0640);
+  {
+    std::unique_ptr<FileCopy> c;
+    ASSERT_EQ(FileCopy::Open(P("big"), P("half"), true, c), FsError::None);
+    bool done = false;
+    ASSERT_EQ(c->Step(65536, done), FsError::None);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(c->copied(), 65536u);
+  }  // dropped part-way: no partial file under any name
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big"}));
+
+  std::unique_ptr<FileCopy> c;
+  ASSERT_EQ(FileCopy::Open(P("big"), P("copy"), true, c), FsError::None);
+  int steps = 0;
+  for (bool done = false; !done; ++steps) ASSERT_EQ(c->Step(65536, done), FsError::None);
+  EXPECT_FALSE(Exists(P("copy")));  // only a temporary name until it is finished
+  ASSERT_EQ(c->Finish(), FsError::None);
+  EXPECT_GE(steps, 5);
+  EXPECT_EQ(Slurp(P("copy")), data);
+  EXPECT_EQ(Stat(P("copy")).st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(Stat(P("copy")).st_mode & 0777, 0640u);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big", "copy"}));
+}
+
+TEST_F(FsTest, SlicedCopyTellsWhyItRefused) {
+  Put(P("a"), "a");
+  Put(P("ro"), "old");
+  chmod(P("ro").c_str(), 0444);
+  ASSERT_EQ(mkdir(P("dir").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0600), 0);
+  struct Case { std::string from, to; bool overwrite; FsError error; CopyRefusal why; };
+  const Case cases[] = {
+      {P("a"), P("a"), true, FsError::PathFileAccess, CopyRefusal::OntoItself},
+      {P("a"), P("ro"), true, FsError::PermissionDenied, CopyRefusal::ReadOnlyTarget},
+      {P("a"), P("dir"), true, FsError::PathFileAccess, CopyRefusal::FolderTarget},
+      {P("a"), P("ro"), false, FsError::FileExists, CopyRefusal::Exists},
+      {P("pipe"), P("p2"), true, FsError::PathFileAccess, CopyRefusal::NotAFile},
+      {P("missing"), P("m2"), true, FsError::FileNotFound, CopyRefusal::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    std::unique_ptr<FileCopy> copy;
+    CopyRefusal why = CopyRefusal::None;
+    EXPECT_EQ(FileCopy::Open(c.from, c.to, c.overwrite, copy, &why), c.error);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(copy, nullptr);
+  }
+  EXPECT_EQ(Slurp(P("ro")), "old");
+}
+
+TEST_F(FsTest, LinksFoldersAndModes) {
+  ASSERT_EQ(symlink("../elsewhere", P("link").c_str()), 0);
+  ASSERT_EQ(CopyLink(P("link"), P("link2")), FsError::None);
+  char target[64] = {};
+  ASSERT_GT(readlink(P("link2").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "../elsewhere");
+  EXPECT_EQ(CopyLink(P("link"), P("link2")), FsError::FileExists);  // never replaces
+
+  ASSERT_EQ(mkdir(P("src").c_str(), 0751), 0);
+  SetTime(P("src"), 900000000, 0);
+  ASSERT_EQ(MakePrivateDirectory(P("dst")), FsError::None);
+  EXPECT_EQ(Stat(P("dst")).st_mode & 0777, 0700u);
+  ASSERT_EQ(CopyFolderAttributes(P("src"), P("dst")), FsError::None);
+  EXPECT_EQ(Stat(P("dst")).st_mode & 0777, 0751u);
+  EXPECT_EQ(Stat(P("dst")).st_mtim.tv_sec, 900000000);
+
+  ASSERT_EQ(SetMode(P("dst"), 0705), FsError::None);
+  EXPECT_EQ(Stat(P("dst")).st_mode & 0777, 0705u);
+  EXPECT_EQ(SetMode(P("link"), 0700), FsError::PathFileAccess);
+  EXPECT_EQ(SetAttributes(P("link"), kReadOnly), FsError::PathFileAccess);
+  EXPECT_EQ(SyncFileSystem(dir_), FsError::None);
+
+  bool cross = true;
+  Put(P("f"), "");
+  EXPECT_EQ(RenameNew(P("f"), P("src"), cross), FsError::FileExists);
+  EXPECT_FALSE(cross);
+  EXPECT_EQ(RenameNew(P("f"), P("g"), cross), FsError::None);
+}
+
 class AttributeTest : public FsTest {
  protected:
   void SetUp() override {
@@ -425,6 +533,18 @@ TEST_F(AttributeTest, SetAndGetThroughWriteBitAndDosAttrib) {
   }
   ASSERT_EQ(SetAttributes(P(kRawName), 0), FsError::None);
   EXPECT_EQ(Stat(P(kRawName)).st_mode & 0777, 0644u);  // clearing gives only the owner write
+}
+
+TEST_F(AttributeTest, CopiesCarryStoredAttributes) {
+  Put(P("f"), "x");
+  ASSERT_EQ(SetAttributes(P("f"), kHidden | kArchive), FsError::None);
+  ASSERT_EQ(CopyFile(P("f"), P("g"), false), FsError::None);
+  EXPECT_EQ(Stored(P("g")), "0x22");
+  ASSERT_EQ(mkdir(P("d").c_str(), 0755), 0);
+  ASSERT_EQ(SetAttributes(P("d"), kSystem), FsError::None);
+  ASSERT_EQ(MakePrivateDirectory(P("e")), FsError::None);
+  ASSERT_EQ(CopyFolderAttributes(P("d"), P("e")), FsError::None);
+  EXPECT_EQ(Stored(P("e")), "0x4");
 }
 
 TEST_F(AttributeTest, ReadsSambaFormsAndReportsDirectories) {

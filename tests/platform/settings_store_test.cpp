@@ -79,6 +79,23 @@ TEST_F(SettingsStoreTest, NamesMatchWithoutCaseAndKeepTheFirstSpelling) {
   EXPECT_EQ(s.ReadSection("Kakutyou"), (Entries{{"Exe", "2"}}));
 }
 
+TEST_F(SettingsStoreTest, JumpDirectoryKeysCompareExactlyAndBothSurviveARestart) {
+  {
+    SettingsStore s(path_);
+    ASSERT_TRUE(s.Write("JampDir", "/x/Docs/", "0"));
+    ASSERT_TRUE(s.Write("jampdir", "/x/docs/", "0"));  // the section name still ignores case
+    ASSERT_TRUE(s.Write("JampDir", "/x/Docs/", "0"));  // the same key again: one row
+    ASSERT_TRUE(s.Write("JampDir", "/y/", "0"));
+    ASSERT_TRUE(s.Remove("JampDir", "/Y/"));  // not this key
+  }
+  SettingsStore s(path_);
+  EXPECT_FALSE(s.damaged());  // two keys that differ in case only are no damage here
+  EXPECT_EQ(s.ReadSection("JampDir"), (Entries{{"/x/Docs/", "0"}, {"/x/docs/", "0"}, {"/y/", "0"}}));
+  EXPECT_EQ(s.Read("JampDir", "/X/DOCS/", "none"), "none");
+  ASSERT_TRUE(s.Remove("JampDir", "/x/docs/"));
+  EXPECT_EQ(SettingsStore(path_).ReadSection("JampDir"), (Entries{{"/x/Docs/", "0"}, {"/y/", "0"}}));
+}
+
 TEST_F(SettingsStoreTest, AnyTextRoundTripsAsSectionKeyAndValue) {
   const std::vector<std::string> texts = {
       "",           "=",          "a=b",        "[x]",       "]",          "[",

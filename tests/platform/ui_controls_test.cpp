@@ -73,6 +73,14 @@ TEST_F(Controls, FileListBoxFiltersByPatternIgnoringCase) {
   EXPECT_EQ(box.fileName(1), "y.lzh");
   box.setPattern("*.TXT;*.LZHX");
   EXPECT_EQ(box.count(), 2);
+  // Programs are listed by their execute bit as well as by a pattern.
+  std::ofstream(root_ + "/disk/A/tool") << "#!/bin/sh\n";
+  sfs::permissions(root_ + "/disk/A/tool", sfs::perms::owner_exec, sfs::perm_options::add);
+  box.setPattern("*.EXE;*.COM;*.BAT");
+  EXPECT_EQ(box.count(), 0);
+  box.setIncludeExecutables(true);
+  ASSERT_EQ(box.count(), 1);
+  EXPECT_EQ(box.fileName(0), "tool");
 }
 
 TEST_F(Controls, DriveListBoxShowsPinnedLettersAndPutsBackQuietly) {

@@ -93,6 +93,16 @@ TEST_F(ArchiveTest, ReplacesSameNameAndKeepsOthersByteForByte) {
   EXPECT_EQ(ReadBytes(out + "random.bin"), ReadBytes(src_ / "random.bin"));
 }
 
+TEST_F(ArchiveTest, ExtractKeepsAReadOnlyFileAndGoesOnWithTheRest) {
+  ASSERT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ text.txt random.bin"), kOk);
+  std::string out = Dest("out");
+  WriteBytes(fs::path(out) / "text.txt", "mine");
+  ASSERT_EQ(::chmod((out + "text.txt").c_str(), 0444), 0);
+  EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + out), kErrorReadOnly);
+  EXPECT_EQ(ReadBytes(out + "text.txt"), "mine");
+  EXPECT_EQ(ReadBytes(out + "random.bin"), ReadBytes(src_ / "random.bin"));
+}
+
 TEST_F(ArchiveTest, FailedAddLeavesTheArchiveAsItWas) {
   ASSERT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ text.txt"), kOk);
   std::string before = ReadBytes(archive_);

@@ -1,0 +1,50 @@
+// The one way the file commands reach the file system. The base class is
+// the real file system (vu::fs); tests derive from it to fail a chosen call,
+// end the process after a call, or change the disk between calls, so that
+// every step of a copy, move or delete can be shown to lose nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs/fs.h"
+
+namespace vu::fileops {
+
+class FsPort {
+ public:
+  virtual ~FsPort() = default;
+
+  virtual fs::FsError Lstat(const std::string& path, fs::Node& out);
+  virtual fs::FsError Stat(const std::string& path, fs::Node& out);
+  virtual fs::FsError List(const std::string& dir, std::vector<fs::Node>& out);
+
+  virtual fs::FsError OpenCopy(const std::string& from, const std::string& to, bool overwrite,
+                               std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why);
+  virtual fs::FsError CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done);
+  virtual fs::FsError FinishCopy(fs::FileCopy& copy);
+  virtual fs::FsError CopyLink(const std::string& from, const std::string& to);
+
+  virtual fs::FsError MakeDir(const std::string& path);  // mode 0700
+  virtual fs::FsError FinishDir(const std::string& from, const std::string& to);
+  virtual fs::FsError Rename(const std::string& from, const std::string& to, bool& cross_device);
+  virtual fs::FsError DeleteFile(const std::string& path);
+  virtual fs::FsError RemoveDir(const std::string& path);
+  virtual fs::FsError Sync(const std::string& path);
+
+  virtual fs::FsError GetAttributes(const std::string& path, unsigned& attributes);
+  virtual fs::FsError SetAttributes(const std::string& path, unsigned attributes);
+  virtual fs::FsError MakeDirectory(const std::string& path);  // mode 0777 less umask
+};
+
+// The real file system.
+FsPort& RealFs();
+
+// The port the file commands' windows use: the real one unless a test has
+// put its own in place (nullptr puts the real one back).
+FsPort& CommandFs();
+void SetCommandFs(FsPort* fs);
+
+}  // namespace vu::fileops

@@ -1,0 +1,139 @@
+// The three tree walks of the file commands, each a state machine that does
+// one step per Step() call (one file or folder, or one slice of a big file),
+// so that a window can drive it from a timer and stop it between steps.
+// Every walk uses lstat: links are copied or removed as links and never
+// followed; pipes, devices and sockets are never opened.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fileops/fs_port.h"
+
+namespace vu::fileops {
+
+struct StepFailure {
+  std::string path;
+  fs::FsError error = fs::FsError::None;
+};
+
+// What a walk has done so far.
+struct TreeReport {
+  std::vector<StepFailure> failures;  // failed steps the user is told of
+  std::vector<std::string> specials;  // pipes, devices, sockets left out (paths)
+  std::uint64_t files = 0;            // files and links done
+  std::uint64_t bytes = 0;            // bytes of file data done
+  std::string current;                // the path being worked on
+  // Entries that did not arrive (or were not removed), the silent refusals
+  // included: a copy onto itself, a read-only or folder target.
+  std::uint64_t missing = 0;
+  bool cancelled = false;
+  bool whole() const { return missing == 0 && !cancelled; }
+};
+
+// Copies the entry `from` (file, link or folder tree) to `to`. Existing
+// files are replaced (not read-only ones, folders or the file itself) and
+// existing folders are merged into. A link where the tree has a folder is a
+// failed step and is never entered. New folders are made 0700 and get the
+// source's mode, time and stored attributes once their contents are in.
+class TreeCopy {
+ public:
+  TreeCopy(FsPort& fs, std::string from, std::string to, std::uint64_t slice_bytes);
+  ~TreeCopy();
+
+  // One step; false once the walk has ended.
+  bool Step();
+  // Ends the walk; a file copied in part is removed.
+  void Cancel();
+
+  const TreeReport& report() const { return report_; }
+  // The source entries that arrived whole, each after everything below it:
+  // the order in which a move may delete them.
+  struct Arrived {
+    std::string path;
+    bool is_dir = false;
+  };
+  const std::vector<Arrived>& arrived() const { return arrived_; }
+
+ private:
+  struct Task {
+    bool close = false;  // a folder whose contents are done
+    std::string from, to;
+    bool made = false;
+    std::uint64_t missing_at_open = 0;
+    // The kind its folder's listing gave; a folder is looked at again
+    // before it is entered, files and links are checked as they are opened.
+    bool listed = false;
+    fs::NodeKind kind = fs::NodeKind::File;
+  };
+  void Visit(const Task& t);
+  void CloseFolder(const Task& t);
+  void Fail(const std::string& path, fs::FsError e, bool told = true);
+
+  FsPort& fs_;
+  std::uint64_t slice_;
+  std::vector<Task> stack_;
+  std::unique_ptr<fs::FileCopy> file_;
+  std::string file_from_;
+  TreeReport report_;
+  std::vector<Arrived> arrived_;
+};
+
+// Moves the entry `from` to `to` on one file system by renames. A new name
+// takes the whole entry in one rename; into an existing folder the entries
+// are renamed one by one (never replacing anything), and only the folders
+// this walk emptied are removed afterwards.
+class TreeMove {
+ public:
+  TreeMove(FsPort& fs, std::string from, std::string to);
+  bool Step();
+  void Cancel();
+  const TreeReport& report() const { return report_; }
+  // The first rename was refused because the names lie on two mounts:
+  // nothing was moved, and the entry must be copied instead.
+  bool needs_copy() const { return needs_copy_; }
+
+ private:
+  struct Task {
+    bool close = false;
+    std::string from, to;
+    std::uint64_t missing_at_open = 0;
+  };
+  FsPort& fs_;
+  std::vector<Task> stack_;
+  TreeReport report_;
+  bool first_ = true;
+  bool needs_copy_ = false;
+};
+
+// Removes the entry `path` with everything below it. The files of a folder
+// go first, then its folders one by one; a file that cannot be deleted is
+// skipped, but a folder that cannot be removed ends the walk there, and it
+// never crosses into another file system (a mount point is such a folder).
+class TreeDelete {
+ public:
+  TreeDelete(FsPort& fs, std::string path);
+  bool Step();
+  void Cancel();
+  const TreeReport& report() const { return report_; }
+
+ private:
+  struct Task {
+    bool close = false;
+    std::string path;
+    std::uint64_t missing_at_open = 0;
+  };
+  FsPort& fs_;
+  std::vector<Task> stack_;
+  TreeReport report_;
+  bool have_device_ = false;
+  std::uint64_t device_ = 0;
+};
+
+// True when the folder `from` is `dest_dir` or one of its ancestors, by
+// device and inode, so that links and bind mounts are caught as well.
+bool IsIntoItself(FsPort& fs, const std::string& from, const std::string& dest_dir);
+
+}  // namespace vu::fileops

@@ -1,0 +1,318 @@
+// Moving the snapshot: renames on one file system, copy-sync-delete across
+// two, and the proof that a move never loses what did not arrive: failing
+// each call, ending the process after each call, full and read-only disks.
+#include "fileops/jobs.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "app/listing.h"
+#include "tests/fileops/child_process.h"
+#include "tests/fileops/fault_fs.h"
+#include "tests/fileops/job_runner.h"
+#include "tests/fileops/tree_fixture.h"
+
+namespace vu::fileops {
+namespace {
+
+using namespace vu::fileops::testing;
+using fs::FsError;
+
+ino_t Inode(const std::string& p) {
+  struct stat st{};
+  lstat(p.c_str(), &st);
+  return st.st_ino;
+}
+
+// Every entry of `before` (a picture of the source) is whole in the source
+// or at the destination.
+void ExpectEachEntryWholeSomewhere(const TreePicture& before, const std::string& src,
+                                   const std::string& dst) {
+  TreePicture s = Picture(src), d = Picture(dst);
+  for (const auto& [rel, what] : before) {
+    if (what[0] == 'd') continue;
+    bool in_src = s.count(rel) && s[rel] == what;
+    bool in_dst = d.count(rel) && d[rel] == what;
+    EXPECT_TRUE(in_src || in_dst) << rel;
+  }
+  // Nothing under a real name is partial.
+  for (const auto& [rel, what] : d) {
+    if (before.count(rel) && what[0] == 'f') {
+      EXPECT_EQ(what, before.at(rel)) << rel;
+    }
+  }
+}
+
+class MoveJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src_ = tmp_ / "src";
+    dst_ = tmp_ / "dst";
+    MakeSampleTree(src_);
+    sfs::create_directories(dst_);
+  }
+  MoveJob Move(const std::vector<std::string>& entries, const std::string& dest,
+               std::uint64_t slice = kSliceBytes) {
+    return MoveJob(fs_, src_, entries, dest, slice);
+  }
+  TempDir tmp_;
+  std::string src_, dst_;
+  FaultFs fs_;
+};
+
+TEST_F(MoveJobTest, OnOneDiskAFileAndAFolderToANewNameTakeOneRenameEach) {
+  ino_t folder = Inode(src_ + "/docs"), file = Inode(src_ + "/a.txt");
+  TreePicture docs = Picture(src_ + "/docs");
+  auto job = Move({"a.txt", " <docs>"}, dst_);
+  RunToEnd(job);
+  EXPECT_EQ(fs_.calls(Call::Rename), 2);
+  EXPECT_EQ(Inode(dst_ + "/docs"), folder);
+  EXPECT_EQ(Inode(dst_ + "/a.txt"), file);
+  EXPECT_EQ(Picture(dst_ + "/docs"), docs);
+  EXPECT_FALSE(sfs::exists(src_ + "/docs"));
+  EXPECT_FALSE(job.stopped());
+  EXPECT_EQ(job.resume_at(), 2u);
+}
+
+TEST_F(MoveJobTest, IntoAnExistingFolderOnlyTheFoldersItEmptiedAreRemoved) {
+  Put(dst_ + "/docs/deep/er/two.txt", "other two");
+  auto job = Move({" <docs>", "a.txt"}, dst_);
+  RunToEnd(job);
+  EXPECT_TRUE(job.stopped());
+  EXPECT_EQ(job.resume_at(), 0u);
+  EXPECT_EQ(Slurp(dst_ + "/docs/one.txt"), "one");
+  EXPECT_TRUE(sfs::is_directory(dst_ + "/docs/empty"));
+  EXPECT_EQ(Slurp(src_ + "/docs/deep/er/two.txt"), "two");  // never replaced
+  EXPECT_EQ(Slurp(dst_ + "/docs/deep/er/two.txt"), "other two");
+  EXPECT_FALSE(sfs::exists(src_ + "/docs/one.txt"));
+  EXPECT_TRUE(sfs::exists(src_ + "/a.txt"));  // after the stop, nothing more moves
+  EXPECT_EQ(NoticeText(job.notices()), "「docs」を移動できなかったので元の場所に残しました：同じ名前のファイルが既にあります");
+}
+
+TEST_F(MoveJobTest, OntoAnExistingFileItStopsAndASecondStartResumesThere) {
+  Put(dst_ + "/b.bin", "theirs");
+  std::vector<std::string> entries{"a.txt", "b.bin", " <docs>"};
+  auto job = Move(entries, dst_);
+  RunToEnd(job);
+  ASSERT_TRUE(job.stopped());
+  ASSERT_EQ(job.resume_at(), 1u);
+  EXPECT_EQ(Slurp(dst_ + "/b.bin"), "theirs");
+  EXPECT_EQ(Slurp(src_ + "/b.bin").size(), 3000u);
+  sfs::remove(dst_ + "/b.bin");
+  auto again = Move({entries.begin() + static_cast<long>(job.resume_at()), entries.end()}, dst_);
+  RunToEnd(again);
+  EXPECT_FALSE(again.stopped());
+  EXPECT_EQ(Picture(src_), (TreePicture{{".", Picture(src_)["."]}}));
+}
+
+TEST_F(MoveJobTest, AFolderIntoItselfIsRefusedAndStopsTheMove) {
+  TreePicture before = Picture(src_);
+  auto job = Move({" <docs>"}, src_ + "/docs/deep");
+  RunToEnd(job);
+  EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Refused);
+  EXPECT_EQ(NoticeText(job.notices()), "「docs」はそれ自身の中へ移動できません");
+  EXPECT_EQ(Picture(src_), before);
+}
+
+// Moves between the temporary folder and a second file system.
+class CrossDiskMoveTest : public MoveJobTest {
+ protected:
+  void SetUp() override {
+    MoveJobTest::SetUp();
+    other_ = std::make_unique<TempDir>("/dev/shm");
+    struct stat a{}, b{};
+    if (other_->path().empty() || stat(other_->path().c_str(), &a) != 0 ||
+        stat(tmp_.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+      GTEST_SKIP() << "needs a second file system at /dev/shm";
+    far_ = other_->path();
+    Reset();
+    before_ = Picture(src_);
+  }
+  // The sample tree (with a link) in the source again, the far disk empty.
+  void Reset() {
+    sfs::remove_all(src_);
+    sfs::remove_all(far_);
+    sfs::create_directories(far_);
+    MakeSampleTree(src_);
+    sfs::create_symlink("one.txt", src_ + "/docs/link");
+  }
+  std::vector<std::string> Entries() const { return {"a.txt", " <docs>", "b.bin"}; }
+  std::unique_ptr<TempDir> other_;
+  std::string far_;
+  TreePicture before_;
+};
+
+TEST_F(CrossDiskMoveTest, TheSourceGoesOnlyAfterTheWholeEntryArrivedAndOneSync) {
+  auto job = Move(Entries(), far_);
+  RunToEnd(job);
+  EXPECT_FALSE(job.stopped());
+  EXPECT_EQ(fs_.calls(Call::Sync), 3);  // one per entry, before its source goes
+  TreePicture moved = Picture(far_);
+  for (const auto& [rel, what] : before_) {
+    if (rel != ".") {
+      EXPECT_EQ(moved[rel], what) << rel;
+    }
+  }
+  EXPECT_EQ(Picture(src_).size(), 1u);  // the listed folder alone
+}
+
+TEST_F(CrossDiskMoveTest, AFailedCallAnywhereLosesNothing) {
+  FaultFs clean;
+  {
+    auto job = MoveJob(clean, src_, Entries(), far_, 1024);
+    RunToEnd(job);
+  }
+  std::vector<std::pair<Call, int>> faults;
+  for (Call c : {Call::Lstat, Call::Stat, Call::List, Call::OpenCopy, Call::CopyStep, Call::FinishCopy,
+                 Call::CopyLink, Call::MakeDir, Call::FinishDir, Call::Sync, Call::DeleteFile,
+                 Call::RemoveDir})
+    for (int n = 1; n <= clean.calls(c); ++n) faults.push_back({c, n});
+  ASSERT_GT(faults.size(), 40u);
+  for (auto [call, n] : faults) {
+    SCOPED_TRACE(static_cast<int>(call) * 1000 + n);
+    Reset();
+    FaultFs fs;
+    fs.FailNth(call, n, FsError::NotReady);
+    auto job = MoveJob(fs, src_, Entries(), far_, 1024);
+    RunToEnd(job);
+    ExpectEachEntryWholeSomewhere(before_, src_, far_);
+    if (job.stopped() && call != Call::DeleteFile && call != Call::RemoveDir) {
+      // The entry it stopped at, and every one after it, is still whole in the source.
+      TreePicture now = Picture(src_);
+      for (size_t i = job.resume_at(); i < 3; ++i) {
+        std::string name = EntryName(Entries()[i]);
+        for (const auto& [rel, what] : before_) {
+          if (rel.compare(0, name.size(), name) == 0) {
+            EXPECT_EQ(now[rel], what) << rel;
+          }
+        }
+      }
+      EXPECT_FALSE(job.notices().empty());
+    }
+  }
+}
+
+TEST_F(CrossDiskMoveTest, EndingTheProcessAfterAnyCallLeavesEachEntryWholeSomewhere) {
+  FaultFs clean;
+  {
+    auto job = MoveJob(clean, src_, Entries(), far_, 1024);
+    RunToEnd(job);
+  }
+  for (int n = 1; n <= clean.total(); ++n) {
+    SCOPED_TRACE(n);
+    Reset();
+    int status = InChild([&] {
+      FaultFs fs;
+      fs.ExitAfter(n);
+      auto job = MoveJob(fs, src_, Entries(), far_, 1024);
+      RunToEnd(job);
+      return 3;  // ran to the end without being ended
+    });
+    ASSERT_EQ(status, 0);
+    ExpectEachEntryWholeSomewhere(before_, src_, far_);
+  }
+}
+
+TEST_F(CrossDiskMoveTest, AFullDiskLeavesTheSourceByteForByte) {
+  // RLIMIT_FSIZE in a child stands for a full disk; SIGXFSZ is ignored so
+  // the write fails with EFBIG instead of ending the child.
+  int status = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim{2000, 2000};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return kRefused;
+    auto job = MoveJob(fs_, src_, {"b.bin"}, far_, 1024);
+    RunToEnd(job);
+    return job.stopped() && job.results()[0].error == FsError::DiskFull ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Picture(src_), before_);
+  EXPECT_TRUE(sfs::is_empty(far_));
+}
+
+TEST_F(CrossDiskMoveTest, AFileThatVanishesOrAReadThatFailsLeavesTheRestOfTheSource) {
+  struct Case { const char* what; std::function<void(FaultFs&)> arm; FsError error; };
+  const Case cases[] = {
+      {"vanishes", [&](FaultFs& fs) { fs.VanishBeforeRead(src_ + "/docs/one.txt"); }, FsError::FileNotFound},
+      {"EIO", [](FaultFs& fs) { fs.FailNth(Call::CopyStep, 1, FsError::NotReady); }, FsError::NotReady},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    FaultFs fs;
+    c.arm(fs);
+    auto job = MoveJob(fs, src_, {" <docs>"}, far_);
+    RunToEnd(job);
+    EXPECT_TRUE(job.stopped());
+    EXPECT_EQ(job.results()[0].error, c.error);
+    TreePicture now = Picture(src_), expected = before_;
+    if (std::string(c.what) == "vanishes") expected.erase("docs/one.txt");
+    EXPECT_EQ(now, expected);  // everything else still there, byte for byte
+  }
+}
+
+TEST_F(CrossDiskMoveTest, CancelPartWayThroughABigFileLeavesTheSourceAndNoPartialFile) {
+  Put(src_ + "/big", std::string(1 << 20, 'z'));
+  before_ = Picture(src_);
+  auto job = Move({"big"}, far_, 65536);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(job.Step());
+  job.Cancel();
+  EXPECT_FALSE(job.Step());
+  EXPECT_TRUE(job.cancelled());
+  EXPECT_EQ(job.resume_at(), 0u);
+  EXPECT_EQ(Picture(src_), before_);
+  EXPECT_TRUE(sfs::is_empty(far_));
+}
+
+// Disks mounted in a mount namespace of a forked child.
+class MountedDiskMoveTest : public MoveJobTest {
+ protected:
+  // Runs `body` in a child with `dst_` made a fresh mount by `mount_dst`;
+  // skips the test when the child cannot mount.
+  void WithMountedDestination(const std::function<int()>& mount_dst,
+                              const std::function<bool()>& body) {
+    int status = InMountNamespace([&] {
+      if (mount_dst() != 0) return kRefused;
+      return body() ? 0 : 1;
+    });
+    if (status == kRefused) GTEST_SKIP() << "cannot mount in a private mount namespace here";
+    EXPECT_EQ(status, 0);
+  }
+};
+
+TEST_F(MountedDiskMoveTest, OntoAFullTmpfsTheSourceStaysByteForByte) {
+  Put(src_ + "/docs/big", std::string(3 << 20, 'q'));
+  TreePicture before = Picture(src_);
+  WithMountedDestination(
+      [&] { return mount("tmpfs", dst_.c_str(), "tmpfs", 0, "size=1m"); },
+      [&] {
+        auto job = MoveJob(fs_, src_, {"a.txt", " <docs>"}, dst_);
+        RunToEnd(job);
+        // a.txt moved; docs stopped with the disk full, whole in the source.
+        TreePicture now = Picture(src_);
+        now["a.txt"] = before.at("a.txt");
+        return job.stopped() && job.resume_at() == 1 &&
+               job.results()[1].error == FsError::DiskFull && now == before &&
+               Slurp(dst_ + "/a.txt") == "alpha";
+      });
+}
+
+TEST_F(MountedDiskMoveTest, OntoAReadOnlyMountTheSourceStaysByteForByte) {
+  TreePicture before = Picture(src_);
+  WithMountedDestination(
+      [&] {
+        if (mount(dst_.c_str(), dst_.c_str(), nullptr, MS_BIND, nullptr) != 0) return -1;
+        return mount(nullptr, dst_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+      },
+      [&] {
+        auto job = MoveJob(fs_, src_, {" <docs>", "a.txt"}, dst_);
+        RunToEnd(job);
+        return job.stopped() && job.resume_at() == 0 && Picture(src_) == before &&
+               job.results()[0].error == FsError::PermissionDenied;
+      });
+}
+
+}  // namespace
+}  // namespace vu::fileops
