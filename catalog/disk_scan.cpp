@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "catalog/catalog_changes.h"
+#include "catalog/journal.h"
 #include "platform/drives/drives.h"
 #include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
@@ -88,6 +89,10 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
       return Notice{"ファイルの数が 32767 を超えたので登録できません", "エラー", ui::MsgIcon::Exclamation};
     case ScanFailure::NameTaken:
       return DuplicateNameNotice();
+    case ScanFailure::Refused:
+      return Notice{"カタログの変更記録 (" + std::string(kJournalFile) + ") が壊れているので登録できません。\r"
+                    "zumora repair で脇へ移してください",
+                    "エラー", ui::MsgIcon::Exclamation};
     case ScanFailure::Busy:
       return Notice{"ほかのプログラムがカタログを変更中なので登録できませんでした", "注意", ui::MsgIcon::Exclamation};
     case ScanFailure::None:
@@ -118,6 +123,20 @@ DiskScan::~DiskScan() {
   if (state_ == State::Running) Cancel();
 }
 
+namespace {
+
+// The failure a window shows for a change of the catalog that did not happen.
+ScanFailure FailureOf(const Status& s) {
+  switch (s.kind) {
+    case StoreError::Exists: return ScanFailure::NameTaken;
+    case StoreError::Busy: return ScanFailure::Busy;
+    case StoreError::Damaged: return ScanFailure::Refused;
+    default: return ScanFailure::WriteFailed;
+  }
+}
+
+}  // namespace
+
 void DiskScan::Start() {
   started_ = true;
   dir_names_.assign(1, params_.drive.substr(0, 2));
@@ -128,7 +147,7 @@ void DiskScan::Start() {
   subdir_seen_ = false;
   scan_index_ = level_end_ = dirs_found_ = files_found_ = 0;
   if (Status s = temp_.Make(store_, params_.name); !s) {
-    Fail(s.kind == StoreError::Busy ? ScanFailure::Busy : ScanFailure::WriteFailed, s.error);
+    Fail(FailureOf(s), s.error);
     return;
   }
   if (Status s = files_.OpenFile(store_, temp_.name(), RecordWriter::Mode::Create); !s) {
@@ -241,10 +260,7 @@ void DiskScan::FinishScan() {
                      params_.genre,
                      today_.empty() ? TodayText() : today_};
   if (Status s = InstallDisk(store_, temp_.name(), entry_); !s) {
-    Fail(s.kind == StoreError::Exists ? ScanFailure::NameTaken
-         : s.kind == StoreError::Busy ? ScanFailure::Busy
-                                      : ScanFailure::WriteFailed,
-         s.error);
+    Fail(FailureOf(s), s.error);
     return;
   }
   temp_.Release();

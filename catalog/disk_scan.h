@@ -82,6 +82,7 @@ enum class ScanFailure {
   WriteFailed,   // the record files or the index could not be written
   NameTaken,     // another disk took the name while the walk ran
   Busy,          // another program was changing the catalog at the end
+  Refused,       // a change journal that cannot be used waits for zumora repair
 };
 
 // The message a window shows for a failure; none for the failures the user

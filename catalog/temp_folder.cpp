@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "catalog/catalog_changes.h"
 #include "catalog/catalog_lock.h"
 #include "catalog/store_ops.h"
 
@@ -44,8 +45,10 @@ void TempFolder::Release() {
 
 Status TempFolder::Make(const CatalogStore& store, std::string_view disk) {
   Release();
+  // As any change: what a dead writer left is seen to first, and a journal
+  // that cannot be used stops the scan before it begins, not at its end.
   CatalogLock lock;
-  if (Status s = lock.Acquire(store); !s) return s;
+  if (Status s = BeginChange(store, lock); !s) return s;
   name_ = TempFolderName(store, "new", disk);
   const std::string path = store.PathOf(name_);
   if (int e = ops::MakeDir(path)) {

@@ -23,7 +23,8 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   // Makes ";new;<pid>-<n>;<disk>" and holds it. Takes the catalog lock for
-  // the moment it takes, so recovery cannot see it before it is held.
+  // the moment it takes (recovering first, as every change does), so
+  // recovery cannot see it before it is held.
   Status Make(const CatalogStore& store, std::string_view disk);
   // Removes its files and the folder, then lets go.
   void Remove(const CatalogStore& store);

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "catalog/catalog_changes.h"
+#include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
@@ -367,6 +368,20 @@ TEST_F(ScanFailures, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
       EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
     }
   }
+}
+
+TEST_F(ScanFailures, AJournalThatCannotBeUsedStopsTheScanBeforeItBegins) {
+  MakeFile(disk_ / "a", 1);
+  WriteBytes(data_ / kJournalFile, "not a journal");
+  DiskScan scan(store_, {"LATER", "FD", "a:", disk_.string()});
+  EXPECT_FALSE(scan.Step());
+  EXPECT_EQ(scan.failure(), ScanFailure::Refused);
+  ASSERT_TRUE(ScanFailureNotice(ScanFailure::Refused));
+  EXPECT_NE(ScanFailureNotice(ScanFailure::Refused)->text.find("zumora repair"), std::string::npos);
+  EXPECT_EQ(scan.DirsFound(), 0);
+  EXPECT_EQ(ReadBytes(data_ / kJournalFile), "not a journal");
+  sfs::remove(data_ / kJournalFile);
+  ExpectNothingLeft("LATER");
 }
 
 TEST_F(ScanFailures, AnIndexThatCannotBeWritten) {
