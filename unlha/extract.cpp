@@ -30,8 +30,10 @@ class Fd {
   int fd_;
 };
 
-bool IsUnsafePath(const std::vector<std::string>& path, bool absolute) {
-  if (absolute || path.empty()) return true;
+// `path` has no leading separators left (SplitStoredPath drops them), so a
+// rooted name lands below the destination as the other archivers put it.
+bool IsUnsafePath(const std::vector<std::string>& path) {
+  if (path.empty()) return true;
   const std::string& first = path[0];
   if (first.size() >= 2 && first[1] == ':' && std::isalpha(static_cast<unsigned char>(first[0]))) return true;
   for (const auto& c : path)
@@ -105,7 +107,7 @@ class Extractor {
     std::vector<std::string> parts;
     for (const auto& c : h.path) parts.push_back(NameToUtf8(c));
     if (!parts.empty() && !Wanted(parts)) return kOk;
-    if (IsUnsafePath(h.path, h.absolute)) return Note(kErrorFileOpen);
+    if (IsUnsafePath(h.path)) return Note(kErrorFileOpen);
     if (h.is_directory) return Directory(h, parts);
     if (h.is_symlink) return Link(h, parts);
     return File(h, parts);

@@ -1,9 +1,11 @@
 // Extraction ("x") and testing ("t") of an archive.
 //
-// Every member goes under `destination` with its stored path. A member
-// whose path is absolute, starts with a drive, holds ".." or a NUL byte, or
-// a link whose target is absolute or climbs out of the destination, is left
-// out and the call returns kErrorFileOpen; the others still extract.
+// Every member goes under `destination` with its stored path; separators at
+// its start are dropped, as other archivers do with the rooted names
+// ("\dir\file") that some of them store. A member whose path starts with a
+// drive ("C:"), holds ".." or a NUL byte, or is empty, or a link whose target
+// is absolute or climbs out of the destination, is left out and the call
+// returns kErrorFileOpen; the others still extract.
 // Directories are entered without following links, and each file or link is
 // written to a temporary name in its directory and renamed into place, so
 // nothing is ever written through a link that is already there.

@@ -14,12 +14,14 @@
 // The library never prints and never exits; it returns 0 or one of the
 // codes below, and may leave a short text in the output buffer.
 //
-// Unsafe members: a member whose path is absolute, begins with a drive
-// ("C:"), has a ".." component or a NUL byte, and a link whose target is
-// absolute or leads out of the destination, is not extracted; the other
-// members still are, and the call returns kErrorFileOpen (0x800D). No
-// member is written through a link: directories are entered without
-// following links and files and links are put in place by a rename.
+// Rooted members ("\dir\file", "/dir/file") extract below the destination
+// without their leading separators. Unsafe members: a member whose path
+// begins with a drive ("C:"), has a ".." component or a NUL byte, or is
+// empty, and a link whose target is absolute or leads out of the
+// destination, is not extracted; the other members still are, and the call
+// returns kErrorFileOpen (0x800D). No member is written through a link:
+// directories are entered without following links and files and links are
+// put in place by a rename.
 #pragma once
 
 namespace vu::unlha {
