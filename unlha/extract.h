@@ -20,10 +20,15 @@ namespace vu::unlha {
 
 // `patterns`: when not empty, only members whose path (UTF-8, "/"
 // separated) or last component matches one of them by the wildcard match,
-// case ignored for ASCII letters. Returns 0 or the first error; a damaged
-// header ends the walk and its code wins over errors of single members.
+// case ignored for ASCII letters. A pattern that matches no member is put
+// into `unmatched` (when given) and makes the call return kErrorFileOpen;
+// the members that matched still extract. Returns 0 or the first error; a
+// damaged header ends the walk and its code wins over errors of single
+// members (and no pattern is then reported, since a later member might
+// have matched it).
 int ExtractArchive(ByteSource& src, const std::string& destination,
-                   const std::vector<std::string>& patterns);
+                   const std::vector<std::string>& patterns,
+                   std::vector<std::string>* unmatched = nullptr);
 
 // Decodes every member and checks its CRC; writes nothing.
 int TestArchive(ByteSource& src);

@@ -22,6 +22,10 @@
 // returns kErrorFileOpen (0x800D). No member is written through a link:
 // directories are entered without following links and files and links are
 // put in place by a rename.
+//
+// "x" with a name that matches no member returns kErrorFileOpen (the
+// members that matched still extract) and leaves those names in the output
+// buffer, one a line.
 #pragma once
 
 namespace vu::unlha {
@@ -32,7 +36,7 @@ inline constexpr int kErrorReadOnly = 0x8006;       // the file to extract onto 
 inline constexpr int kErrorUnknownMethod = 0x8008;  // method no decoder knows
 inline constexpr int kErrorVersion = 0x800B;        // header level above 3
 inline constexpr int kErrorChecksum = 0x800C;       // data CRC-16 differs
-inline constexpr int kErrorFileOpen = 0x800D;       // a file to add or extract cannot be opened; unsafe member
+inline constexpr int kErrorFileOpen = 0x800D;       // a file to add or extract cannot be opened; unsafe member; name matching nothing
 inline constexpr int kErrorMakeDirectory = 0x8012;  // a folder cannot be made; destination missing
 inline constexpr int kErrorWrite = 0x8013;          // writing an extracted file failed
 inline constexpr int kErrorHuffman = 0x8014;        // compressed data ends early

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include "tests/unlha/test_util.h"
 
@@ -247,6 +248,48 @@ TEST_F(ArchiveTest, RootedNamesLandBelowTheDestinationAndUnsafeOnesAreRefused) {
     }
     EXPECT_EQ(Call("t " + box.dir() + "one.lzh"), kOk) << c.stored;
   }
+}
+
+// "x" with names: a name that matches no member is reported (in the output
+// buffer, and by the code) and the members that match still extract.
+TEST_F(ArchiveTest, ANameThatMatchesNoMemberIsReportedAndTheRestExtracts) {
+  ASSERT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ text.txt sub"), kOk);
+  struct Case {
+    std::string names;
+    int code;
+    std::set<std::string> files;
+    std::string reported;
+  } cases[] = {
+      {"TEXT.TXT", kOk, {"text.txt"}, ""},
+      {"*.txt", kOk, {"text.txt", "sub/deep/表ソ能.txt"}, ""},
+      {"sub/deep/*", kOk, {"sub/deep/表ソ能.txt"}, ""},
+      {"text.txt *.txt", kOk, {"text.txt", "sub/deep/表ソ能.txt"}, ""},
+      {"text.txt nosuch.txt", kErrorFileOpen, {"text.txt"}, "nosuch.txt\n"},
+      {"nosuch \"no such\" 表ソ能.txt", kErrorFileOpen, {"sub/deep/表ソ能.txt"}, "nosuch\nno such\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir out;
+    std::string reported;
+    EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + out.dir() + " " + c.names, &reported), c.code) << c.names;
+    EXPECT_EQ(reported, c.reported) << c.names;
+    std::set<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(out.path()))
+      if (e.is_regular_file()) files.insert(fs::relative(e.path(), out.path()).string());
+    EXPECT_EQ(files, c.files) << c.names;
+  }
+  // A folder named without its "/" is a name, and says so when nothing
+  // matches it, rather than extracting nothing in silence.
+  std::string reported;
+  EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + tmp_.dir() + "newdir", &reported), kErrorFileOpen);
+  EXPECT_EQ(reported, tmp_.dir() + "newdir\n");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "newdir"));
+  // A damaged header ends the walk: its code wins and no name is reported,
+  // since a member after it might have matched.
+  std::string whole = ReadBytes(archive_);
+  WriteBytes(tmp_.path() / "cut.lzh", whole.substr(0, whole.size() / 2));
+  TempDir out;
+  EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + "cut.lzh " + out.dir() + " nosuch", &reported), kErrorHeaderBroken);
+  EXPECT_EQ(reported, "");
 }
 
 TEST_F(ArchiveTest, NamesAreTakenAsStored) {
