@@ -23,9 +23,10 @@
 // directories are entered without following links and files and links are
 // put in place by a rename.
 //
-// "x" with a name that matches no member returns kErrorFileOpen (the
-// members that matched still extract) and leaves those names in the output
-// buffer, one a line.
+// Calls that would do nothing fail: "x" with a name that matches no member
+// returns kErrorFileOpen (the members that matched still extract) and
+// leaves those names in the output buffer, one a line; "a" with no names
+// returns kErrorCommand and writes no archive.
 #pragma once
 
 namespace vu::unlha {
@@ -46,7 +47,7 @@ inline constexpr int kErrorArchiveOpen = 0x8018;    // archive missing or not a 
 inline constexpr int kErrorNoArchiveName = 0x8019;  // no archive named
 inline constexpr int kErrorArchiveRead = 0x801A;    // reading the archive failed
 inline constexpr int kErrorNotArchive = 0x801B;     // not an LZH archive
-inline constexpr int kErrorCommand = 0x801C;        // command or switch not understood
+inline constexpr int kErrorCommand = 0x801C;        // command or switch not understood; nothing to add
 inline constexpr int kErrorMemory = 0x801D;         // out of memory; member too large
 inline constexpr int kErrorTempFile = 0x8025;       // temporary archive cannot be made
 inline constexpr int kErrorPathTooLong = 0x8026;    // a stored path longer than a header holds

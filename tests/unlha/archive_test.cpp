@@ -92,6 +92,13 @@ TEST_F(ArchiveTest, FailedAddLeavesTheArchiveAsItWas) {
   WriteBytes(archive_, broken);
   EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ random.bin"), kErrorHeaderBroken);
   EXPECT_EQ(ReadBytes(archive_), broken);
+  // Nothing to add: the archive is neither rewritten nor made.
+  WriteBytes(archive_, before);
+  EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/"), kErrorCommand);
+  EXPECT_EQ(Call("a " + archive_), kErrorCommand);
+  EXPECT_EQ(ReadBytes(archive_), before);
+  EXPECT_EQ(Call("a -d1 " + tmp_.dir() + "NEW.LZH " + src_.string() + "/"), kErrorCommand);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "NEW.LZH"));
   int leftovers = 0;
   for (auto& e : fs::directory_iterator(tmp_.path()))
     if (e.path().filename().string().rfind(".unlha-", 0) == 0) ++leftovers;
