@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -118,9 +119,16 @@ TEST_F(PeerTest, ExtractsWhatJlhaWrites) {
   }
 }
 
+// A file as its size and CRC-32, so that a difference prints briefly.
+std::string FileEntry(const std::string& bytes) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(bytes));
+  return "f" + std::to_string(bytes.size()) + ":" + crc;
+}
+
 // A tree below `root`: each path, ASCII letters in lower case (lhasa
 // lower-cases the all-capital names of MS-DOS archives), to "d" for a
-// directory, "f" and the bytes for a file, "l" and the target for a link.
+// directory, FileEntry for a file, "l" and the target for a link.
 std::map<std::string, std::string> TreeOf(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (auto& e : fs::recursive_directory_iterator(root)) {
@@ -130,7 +138,7 @@ std::map<std::string, std::string> TreeOf(const fs::path& root) {
     auto st = e.symlink_status();
     tree[rel] = fs::is_symlink(st)     ? "l" + fs::read_symlink(e.path()).string()
                 : fs::is_directory(st) ? std::string("d")
-                                       : "f" + ReadBytes(e.path());
+                                       : FileEntry(ReadBytes(e.path()));
   }
   return tree;
 }
@@ -153,7 +161,7 @@ TEST(SharedArchivesPeer, ExtractWhatLhasaExtracts) {
     auto got = TreeOf(ours.path());
     if (name == kLhasaReadsNothing) {
       EXPECT_EQ(r, kErrorFileOpen);
-      EXPECT_EQ(got, (std::map<std::string, std::string>{{"hello.txt", "fhello world\n"}}));
+      EXPECT_EQ(got, (std::map<std::string, std::string>{{"hello.txt", FileEntry("hello world\n")}}));
       continue;
     }
     // Links with an absolute target are the one difference: lhasa makes
