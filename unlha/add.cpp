@@ -289,6 +289,9 @@ std::string TempPathBeside(const std::string& archive, int& fd) {
 int AddToArchive(const std::string& archive, const std::string& base_in,
                  const std::vector<std::string>& names) {
   if (archive.empty() || archive.back() == '/') return kErrorNoArchiveName;
+  // Nothing to add: refused before the archive is touched, so that a call
+  // that would do nothing does not report success.
+  if (names.empty()) return kErrorCommand;
   std::string base = base_in;
   if (base.empty()) {
     char cwd[4096];

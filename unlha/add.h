@@ -16,7 +16,8 @@
 
 namespace vu::unlha {
 
-// Paths in UTF-8. Returns 0, kErrorNoArchiveName, kErrorArchiveOpen, the
+// Paths in UTF-8. Returns 0, kErrorNoArchiveName, kErrorCommand (no names:
+// the archive is neither made nor changed), kErrorArchiveOpen, the
 // code of a damaged existing archive, kErrorFileOpen (a name that does not
 // exist or cannot be read), kErrorPathTooLong, kErrorTempFile,
 // kErrorDiskSpace, kErrorWrite or kErrorMemory (a file of 4 GiB or more).

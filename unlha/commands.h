@@ -4,12 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "unlha/command_line.h"
 
 namespace vu::unlha {
 
-// Returns 0 or an error code; for "l" fills `listing` (UTF-8).
-int RunCommand(const CommandLine& cl, std::string& listing);
+// Returns 0 or an error code; for "l" fills `listing` (UTF-8). For "x",
+// the names that matched no member go into `unmatched`.
+int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched);
 
 }  // namespace vu::unlha

@@ -30,8 +30,10 @@ class Fd {
   int fd_;
 };
 
-bool IsUnsafePath(const std::vector<std::string>& path, bool absolute) {
-  if (absolute || path.empty()) return true;
+// `path` has no leading separators left (SplitStoredPath drops them), so a
+// rooted name lands below the destination as the other archivers put it.
+bool IsUnsafePath(const std::vector<std::string>& path) {
+  if (path.empty()) return true;
   const std::string& first = path[0];
   if (first.size() >= 2 && first[1] == ':' && std::isalpha(static_cast<unsigned char>(first[0]))) return true;
   for (const auto& c : path)
@@ -99,13 +101,13 @@ int WriteAll(int fd, const uint8_t* p, size_t n) {
 class Extractor {
  public:
   Extractor(ByteSource& src, int root, const std::vector<std::string>& patterns)
-      : src_(src), root_(root), patterns_(patterns) {}
+      : src_(src), root_(root), patterns_(patterns), matched_(patterns.size(), false) {}
 
   int Member(const MemberHeader& h) {
     std::vector<std::string> parts;
     for (const auto& c : h.path) parts.push_back(NameToUtf8(c));
     if (!parts.empty() && !Wanted(parts)) return kOk;
-    if (IsUnsafePath(h.path, h.absolute)) return Note(kErrorFileOpen);
+    if (IsUnsafePath(h.path)) return Note(kErrorFileOpen);
     if (h.is_directory) return Directory(h, parts);
     if (h.is_symlink) return Link(h, parts);
     return File(h, parts);
@@ -123,22 +125,35 @@ class Extractor {
 
   int first_error() const { return first_error_; }
 
+  std::vector<std::string> Unmatched() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < patterns_.size(); ++i)
+      if (!matched_[i]) out.push_back(patterns_[i]);
+    return out;
+  }
+
  private:
   int Note(int code) {
     if (first_error_ == kOk) first_error_ = code;
     return kOk;  // go on with the next member
   }
 
-  bool Wanted(const std::vector<std::string>& parts) const {
+  // Marks every pattern the member matches, so that each one that matches
+  // nothing can be reported at the end.
+  bool Wanted(const std::vector<std::string>& parts) {
     if (patterns_.empty()) return true;
     std::string path, last = UpperAscii(parts.back());
     for (const auto& p : parts) path += (path.empty() ? "" : "/") + p;
     path = UpperAscii(path);
-    for (const auto& pat : patterns_) {
-      std::string up = UpperAscii(pat);
-      if (Like(path, up) == LikeResult::Match || Like(last, up) == LikeResult::Match) return true;
+    bool wanted = false;
+    for (size_t i = 0; i < patterns_.size(); ++i) {
+      std::string up = UpperAscii(patterns_[i]);
+      if (Like(path, up) == LikeResult::Match || Like(last, up) == LikeResult::Match) {
+        matched_[i] = true;
+        wanted = true;
+      }
     }
-    return false;
+    return wanted;
   }
 
   int Directory(const MemberHeader& h, const std::vector<std::string>& parts) {
@@ -214,6 +229,7 @@ class Extractor {
   ByteSource& src_;
   int root_;
   const std::vector<std::string>& patterns_;
+  std::vector<bool> matched_;
   int first_error_ = kOk;
   std::vector<std::pair<std::vector<std::string>, int64_t>> dirs_;
 };
@@ -221,13 +237,18 @@ class Extractor {
 }  // namespace
 
 int ExtractArchive(ByteSource& src, const std::string& destination,
-                   const std::vector<std::string>& patterns) {
+                   const std::vector<std::string>& patterns, std::vector<std::string>* unmatched) {
+  if (unmatched) unmatched->clear();
   Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.ok()) return kErrorMakeDirectory;
   Extractor x(src, root.get(), patterns);
   int r = ForEachMember(src, [&](const MemberHeader& h) { return x.Member(h); });
   x.FinishDirectories();
-  return r != kOk ? r : x.first_error();
+  if (r != kOk) return r;  // the walk ended early: a later member might have matched
+  std::vector<std::string> missed = x.Unmatched();
+  if (unmatched) *unmatched = missed;
+  if (x.first_error() != kOk) return x.first_error();
+  return missed.empty() ? kOk : kErrorFileOpen;
 }
 
 int TestArchive(ByteSource& src) {

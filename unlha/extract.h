@@ -1,9 +1,11 @@
 // Extraction ("x") and testing ("t") of an archive.
 //
-// Every member goes under `destination` with its stored path. A member
-// whose path is absolute, starts with a drive, holds ".." or a NUL byte, or
-// a link whose target is absolute or climbs out of the destination, is left
-// out and the call returns kErrorFileOpen; the others still extract.
+// Every member goes under `destination` with its stored path; separators at
+// its start are dropped, as other archivers do with the rooted names
+// ("\dir\file") that some of them store. A member whose path starts with a
+// drive ("C:"), holds ".." or a NUL byte, or is empty, or a link whose target
+// is absolute or climbs out of the destination, is left out and the call
+// returns kErrorFileOpen; the others still extract.
 // Directories are entered without following links, and each file or link is
 // written to a temporary name in its directory and renamed into place, so
 // nothing is ever written through a link that is already there.
@@ -18,10 +20,15 @@ namespace vu::unlha {
 
 // `patterns`: when not empty, only members whose path (UTF-8, "/"
 // separated) or last component matches one of them by the wildcard match,
-// case ignored for ASCII letters. Returns 0 or the first error; a damaged
-// header ends the walk and its code wins over errors of single members.
+// case ignored for ASCII letters. A pattern that matches no member is put
+// into `unmatched` (when given) and makes the call return kErrorFileOpen;
+// the members that matched still extract. Returns 0 or the first error; a
+// damaged header ends the walk and its code wins over errors of single
+// members (and no pattern is then reported, since a later member might
+// have matched it).
 int ExtractArchive(ByteSource& src, const std::string& destination,
-                   const std::vector<std::string>& patterns);
+                   const std::vector<std::string>& patterns,
+                   std::vector<std::string>* unmatched = nullptr);
 
 // Decodes every member and checks its CRC; writes nothing.
 int TestArchive(ByteSource& src);

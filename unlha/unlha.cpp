@@ -14,14 +14,15 @@
 
 namespace vu::unlha {
 
-int RunCommand(const CommandLine& cl, std::string& listing) {
+int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched) {
+  unmatched.clear();
   if (cl.command == 'a') return AddToArchive(cl.archive, cl.directory, cl.names);
   if (cl.archive.empty() || cl.archive.back() == '/') return kErrorNoArchiveName;
   std::unique_ptr<ByteSource> src;
   int r = OpenArchive(cl.archive, src);
   if (r != kOk) return r;
   switch (cl.command) {
-    case 'x': return ExtractArchive(*src, cl.directory.empty() ? "." : cl.directory, cl.names);
+    case 'x': return ExtractArchive(*src, cl.directory.empty() ? "." : cl.directory, cl.names, &unmatched);
     case 't': return TestArchive(*src);
     case 'l': {
       std::vector<MemberInfo> members;
@@ -44,7 +45,9 @@ int Run(const std::string& command_line, std::string& text) {
   cl.directory = text::Utf8FromCp932(cl.directory);
   for (auto& n : cl.names) n = text::Utf8FromCp932(n);
   std::string listing;
-  r = RunCommand(cl, listing);
+  std::vector<std::string> unmatched;
+  r = RunCommand(cl, listing, unmatched);
+  for (const auto& name : unmatched) listing += name + "\n";
   text = text::Cp932FromUtf8(listing);
   return r;
 }

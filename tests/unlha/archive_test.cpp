@@ -8,35 +8,14 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include "tests/unlha/test_util.h"
-#include "unlha/crc16.h"
 
 namespace vu::unlha {
 namespace {
 
 using namespace testing;
-
-// A level-0 member, built field by field, for hostile names and sizes.
-std::string Level0(const std::string& name, const std::string& data, const std::string& method = "-lh0-",
-                   int64_t original = -1) {
-  std::string h;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i)); };
-  h += method;
-  put32(static_cast<uint32_t>(data.size()));
-  put32(static_cast<uint32_t>(original < 0 ? data.size() : original));
-  put32(0x5A210000);  // 2025-01-01
-  h += '\x20';
-  h += '\0';
-  h += static_cast<char>(name.size());
-  h += name;
-  uint16_t crc = Crc16(0, data.data(), data.size());
-  h += static_cast<char>(crc & 0xFF);
-  h += static_cast<char>(crc >> 8);
-  uint8_t sum = 0;
-  for (char c : h) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
-  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum) + h + data;
-}
 
 class ArchiveTest : public ::testing::Test {
  protected:
@@ -113,6 +92,13 @@ TEST_F(ArchiveTest, FailedAddLeavesTheArchiveAsItWas) {
   WriteBytes(archive_, broken);
   EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ random.bin"), kErrorHeaderBroken);
   EXPECT_EQ(ReadBytes(archive_), broken);
+  // Nothing to add: the archive is neither rewritten nor made.
+  WriteBytes(archive_, before);
+  EXPECT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/"), kErrorCommand);
+  EXPECT_EQ(Call("a " + archive_), kErrorCommand);
+  EXPECT_EQ(ReadBytes(archive_), before);
+  EXPECT_EQ(Call("a -d1 " + tmp_.dir() + "NEW.LZH " + src_.string() + "/"), kErrorCommand);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "NEW.LZH"));
   int leftovers = 0;
   for (auto& e : fs::directory_iterator(tmp_.path()))
     if (e.path().filename().string().rfind(".unlha-", 0) == 0) ++leftovers;
@@ -187,7 +173,7 @@ TEST_F(ArchiveTest, BadInputGetsItsCode) {
 }
 
 TEST_F(ArchiveTest, UnsafeMembersAreLeftOutAndTheRestExtracts) {
-  std::string hostile = Level0("..\\evil.txt", "evil") + Level0("/tmp/abs.txt", "abs") +
+  std::string hostile = Level0("..\\evil.txt", "evil") + Level0("/tmp/rooted.txt", "rooted") +
                         Level0("C:\\drive.txt", "drv") + Level0("ok.txt", "fine") +
                         Level0("out|/etc", "", "-lhd-") + Level0("up|..\\..", "", "-lhd-") +
                         Level0("sub\\in|..\\ok.txt", "", "-lhd-") + Level0("hop|sub\\..\\..", "", "-lhd-") + '\0';
@@ -195,6 +181,7 @@ TEST_F(ArchiveTest, UnsafeMembersAreLeftOutAndTheRestExtracts) {
   std::string out = Dest("box/out");
   EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + "hostile.lzh " + out), kErrorFileOpen);
   EXPECT_EQ(ReadBytes(out + "ok.txt"), "fine");
+  EXPECT_EQ(ReadBytes(out + "tmp/rooted.txt"), "rooted");
   EXPECT_TRUE(fs::is_symlink(out + "sub/in"));
   EXPECT_EQ(fs::read_symlink(out + "sub/in"), "../ok.txt");
   for (const char* p : {"box/evil.txt", "evil.txt", "box/out/out", "box/out/up", "box/out/hop"})
@@ -212,6 +199,104 @@ TEST_F(ArchiveTest, UnsafeMembersAreLeftOutAndTheRestExtracts) {
   EXPECT_FALSE(fs::exists(tmp_.path() / "victim" / "x.txt"));
   EXPECT_FALSE(fs::is_symlink(out2 + "ok.txt"));
   EXPECT_EQ(ReadBytes(out2 + "ok.txt"), "new");
+}
+
+// Each stored name as the one member of an archive: the path it gets below
+// the destination, or "" when it is refused. Leading separators go; a drive,
+// a ".." or nothing left over is refused.
+TEST_F(ArchiveTest, RootedNamesLandBelowTheDestinationAndUnsafeOnesAreRefused) {
+  struct Case { std::string stored, method, lands; } cases[] = {
+      {"\\a\\b", "-lh0-", "a/b"},
+      {"/a/b", "-lh0-", "a/b"},
+      {"\\\\a", "-lh0-", "a"},
+      {"\\/\\.\\a", "-lh0-", "a"},
+      {"\\\x95\x5C", "-lh0-", "表"},  // 0x95 0x5C: its second byte is "\"
+      {"\\\x95\x5C\\b", "-lh0-", "表/b"},
+      {"a\\b\\", "-lh0-", "a/b"},
+      {"\\d\\e\\", "-lhd-", "d/e"},
+      {"\\sub\\in|..\\x", "-lhd-", "sub/in"},  // a link climbing no higher than its own folder
+      {"C:\\a", "-lh0-", ""},
+      {"C:a", "-lh0-", ""},
+      {"\\C:\\a", "-lh0-", ""},
+      {"a\\..\\..\\b", "-lh0-", ""},
+      {"\\..\\a", "-lh0-", ""},
+      {"\\", "-lh0-", ""},
+      {"\\.\\", "-lh0-", ""},
+      {"\\lnk|\\etc", "-lhd-", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir box;
+    std::string dest = box.dir() + "dest/";
+    fs::create_directories(dest);
+    bool dir = c.method == "-lhd-";
+    WriteBytes(box.path() / "one.lzh", Level0(c.stored, dir ? "" : "data", c.method) + '\0');
+    int r = Call("x -r2a1 " + box.dir() + "one.lzh " + dest);
+    for (auto& f : fs::directory_iterator(box.path()))
+      EXPECT_TRUE(f.path().filename() == "dest" || f.path().filename() == "one.lzh") << c.stored << " " << f.path();
+    if (c.lands.empty()) {
+      EXPECT_EQ(r, kErrorFileOpen) << c.stored;
+      EXPECT_TRUE(fs::is_empty(dest)) << c.stored;
+      continue;
+    }
+    EXPECT_EQ(r, kOk) << c.stored;
+    fs::path got = fs::path(dest) / c.lands;
+    if (c.stored.find('|') != std::string::npos) {
+      EXPECT_TRUE(fs::is_symlink(got)) << c.stored;
+    } else if (dir) {
+      EXPECT_TRUE(fs::is_directory(got)) << c.stored;
+    } else {
+      EXPECT_EQ(ReadBytes(got), "data") << c.stored;
+    }
+    // The listing and the test keep the name as it is stored: rooted.
+    std::string listing;
+    EXPECT_EQ(Call("l " + box.dir() + "one.lzh", &listing), kOk);
+    if (c.stored[0] == '\\' || c.stored[0] == '/') {
+      EXPECT_NE(listing.find(" /"), std::string::npos) << c.stored << " " << listing;
+    }
+    EXPECT_EQ(Call("t " + box.dir() + "one.lzh"), kOk) << c.stored;
+  }
+}
+
+// "x" with names: a name that matches no member is reported (in the output
+// buffer, and by the code) and the members that match still extract.
+TEST_F(ArchiveTest, ANameThatMatchesNoMemberIsReportedAndTheRestExtracts) {
+  ASSERT_EQ(Call("a -d1 " + archive_ + " " + src_.string() + "/ text.txt sub"), kOk);
+  struct Case {
+    std::string names;
+    int code;
+    std::set<std::string> files;
+    std::string reported;
+  } cases[] = {
+      {"TEXT.TXT", kOk, {"text.txt"}, ""},
+      {"*.txt", kOk, {"text.txt", "sub/deep/表ソ能.txt"}, ""},
+      {"sub/deep/*", kOk, {"sub/deep/表ソ能.txt"}, ""},
+      {"text.txt *.txt", kOk, {"text.txt", "sub/deep/表ソ能.txt"}, ""},
+      {"text.txt nosuch.txt", kErrorFileOpen, {"text.txt"}, "nosuch.txt\n"},
+      {"nosuch \"no such\" 表ソ能.txt", kErrorFileOpen, {"sub/deep/表ソ能.txt"}, "nosuch\nno such\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir out;
+    std::string reported;
+    EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + out.dir() + " " + c.names, &reported), c.code) << c.names;
+    EXPECT_EQ(reported, c.reported) << c.names;
+    std::set<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(out.path()))
+      if (e.is_regular_file()) files.insert(fs::relative(e.path(), out.path()).string());
+    EXPECT_EQ(files, c.files) << c.names;
+  }
+  // A folder named without its "/" is a name, and says so when nothing
+  // matches it, rather than extracting nothing in silence.
+  std::string reported;
+  EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + tmp_.dir() + "newdir", &reported), kErrorFileOpen);
+  EXPECT_EQ(reported, tmp_.dir() + "newdir\n");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "newdir"));
+  // A damaged header ends the walk: its code wins and no name is reported,
+  // since a member after it might have matched.
+  std::string whole = ReadBytes(archive_);
+  WriteBytes(tmp_.path() / "cut.lzh", whole.substr(0, whole.size() / 2));
+  TempDir out;
+  EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + "cut.lzh " + out.dir() + " nosuch", &reported), kErrorHeaderBroken);
+  EXPECT_EQ(reported, "");
 }
 
 TEST_F(ArchiveTest, NamesAreTakenAsStored) {
@@ -240,14 +325,9 @@ TEST(SharedArchives, ExtractExactlyAndHostileOnesSafely) {
     TempDir out;
     fs::path archive = root / name;
     int r = Call("x -r2a1 " + archive.string() + " " + out.dir());
-    // Rooted names ("\\subdir\\..." as LHMelt and TASCAL LHA store them) count
-    // as absolute: refused with the code, the rest extracted.
-    bool rooted = name.find("abspath") != std::string::npos ||
-                  (name.rfind("lhmelt_16536/", 0) == 0 && name.find("subdir") != std::string::npos);
-    if (rooted) {
-      EXPECT_EQ(r, kErrorFileOpen) << name;
-    }
-    bool hostile = name.rfind("regression/", 0) == 0 || rooted;
+    // Rooted names ("\\subdir\\..." as LHMelt and TASCAL LHA store them)
+    // extract below the destination like the others.
+    bool hostile = name.rfind("regression/", 0) == 0;
     if (!hostile) {
       EXPECT_EQ(r, kOk) << name;
       // The first member, found through the listing order.
@@ -258,7 +338,7 @@ TEST(SharedArchives, ExtractExactlyAndHostileOnesSafely) {
       unsigned long long size, packed;
       while (listing >> method >> size >> packed && std::getline(listing, path) && method == "-lhd-") {
       }
-      path = path.substr(path.find_first_not_of(' '));
+      path = path.substr(path.find_first_not_of(" /"));
       std::string data = ReadBytes(out.path() / path);
       EXPECT_EQ(data.size(), length) << name << " " << path;
       char hex[9];

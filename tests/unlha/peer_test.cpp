@@ -1,9 +1,12 @@
 // Independent programs check what "a" writes (lhasa, 7-Zip, bsdtar, which
-// checks the header CRC and the exact packed size), and "x" extracts what
-// jlha writes at every header level and method.
+// checks the header CRC and the exact packed size), "x" extracts what jlha
+// writes at every header level and method, and what lhasa extracts from the
+// archives of other archivers kept beside the project.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "tests/unlha/test_util.h"
@@ -114,6 +117,79 @@ TEST_F(PeerTest, ExtractsWhatJlhaWrites) {
       }
     }
   }
+}
+
+// A file as its size and CRC-32, so that a difference prints briefly.
+std::string FileEntry(const std::string& bytes) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(bytes));
+  return "f" + std::to_string(bytes.size()) + ":" + crc;
+}
+
+// A tree below `root`: each path, ASCII letters in lower case (lhasa
+// lower-cases the all-capital names of MS-DOS archives), to "d" for a
+// directory, FileEntry for a file, "l" and the target for a link.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    for (char& c : rel)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    auto st = e.symlink_status();
+    tree[rel] = fs::is_symlink(st)     ? "l" + fs::read_symlink(e.path()).string()
+                : fs::is_directory(st) ? std::string("d")
+                                       : FileEntry(ReadBytes(e.path()));
+  }
+  return tree;
+}
+
+TEST(SharedArchivesPeer, ExtractWhatLhasaExtracts) {
+  if (!HaveProgram("lhasa")) GTEST_SKIP() << "lhasa not installed";
+  fs::path root = fs::path(VU_SHARED_DIR) / "lzh-archives";
+  if (!fs::exists(root / "regression")) GTEST_SKIP() << "no shared archives at " << root;
+  // lhasa 0.3.1 stops at the first header of this archive, whose name is
+  // empty, and extracts nothing; we refuse the two nameless folders and
+  // extract the file after them, as bsdtar does.
+  const std::string kLhasaReadsNothing = "lha_unix114i/h0_subdir.lzh";
+  int compared = 0;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(e.path(), root).string();
+    if (!e.is_regular_file() || e.path().extension() != ".lzh" || name.rfind("regression/", 0) == 0) continue;
+    TempDir ours, theirs;
+    int r = Call("x -r2a1 " + e.path().string() + " " + ours.dir());
+    int peer = Shell("cd " + theirs.str() + " && lhasa xq '" + e.path().string() + "'");
+    auto got = TreeOf(ours.path());
+    if (name == kLhasaReadsNothing) {
+      EXPECT_EQ(r, kErrorFileOpen);
+      EXPECT_EQ(got, (std::map<std::string, std::string>{{"hello.txt", FileEntry("hello world\n")}}));
+      continue;
+    }
+    // Links with an absolute target are the one difference: lhasa makes
+    // them, we refuse them; the folders lhasa made only to hold them go too.
+    auto want = TreeOf(theirs.path());
+    bool refused_link = false;
+    for (auto it = want.begin(); it != want.end();) {
+      if (it->second.rfind("l/", 0) != 0) {
+        ++it;
+        continue;
+      }
+      refused_link = true;
+      std::string parent = fs::path(it->first).parent_path().string();
+      it = want.erase(it);
+      for (; !parent.empty(); parent = fs::path(parent).parent_path().string()) {
+        auto next = want.lower_bound(parent + "/");
+        if (next != want.end() && next->first.rfind(parent + "/", 0) == 0) break;
+        want.erase(parent);
+      }
+      it = want.begin();
+    }
+    EXPECT_EQ(got, want) << name;
+    if (peer == 0) {
+      EXPECT_EQ(r, refused_link ? kErrorFileOpen : kOk) << name;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 80);
 }
 
 }  // namespace

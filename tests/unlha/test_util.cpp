@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "platform/text/cp932.h"
+#include "unlha/crc16.h"
 
 namespace vu::unlha::testing {
 
-int Call(const std::string& command_line_utf8) {
+int Call(const std::string& command_line_utf8, std::string* output) {
   std::string line = text::Cp932FromUtf8(command_line_utf8);
   std::vector<char> out(1024);
-  return Unlha(nullptr, line.c_str(), out.data(), static_cast<unsigned long>(out.size()));
+  int r = Unlha(nullptr, line.c_str(), out.data(), static_cast<unsigned long>(out.size()));
+  if (output) *output = text::Utf8FromCp932(out.data());
+  return r;
 }
 
 int Shell(const std::string& command, std::string* out) {
@@ -54,6 +57,26 @@ std::string SampleText(size_t n) {
   }
   s.resize(n);
   return s;
+}
+
+std::string Level0(const std::string& name, const std::string& data, const std::string& method,
+                   int64_t original) {
+  std::string h;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i)); };
+  h += method;
+  put32(static_cast<uint32_t>(data.size()));
+  put32(static_cast<uint32_t>(original < 0 ? data.size() : original));
+  put32(0x5A210000);  // 2025-01-01
+  h += '\x20';
+  h += '\0';
+  h += static_cast<char>(name.size());
+  h += name;
+  uint16_t crc = Crc16(0, data.data(), data.size());
+  h += static_cast<char>(crc & 0xFF);
+  h += static_cast<char>(crc >> 8);
+  uint8_t sum = 0;
+  for (char c : h) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum) + h + data;
 }
 
 }  // namespace vu::unlha::testing

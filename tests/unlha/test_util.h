@@ -45,8 +45,9 @@ inline std::string ReadBytes(const fs::path& p) {
   return s.str();
 }
 
-// The entry point with a UTF-8 command line converted as the system does.
-int Call(const std::string& command_line_utf8);
+// The entry point with a UTF-8 command line converted as the system does;
+// `output` receives the output buffer's text in UTF-8.
+int Call(const std::string& command_line_utf8, std::string* output = nullptr);
 
 // Runs a shell command; returns its exit status and fills `out` with its
 // standard output.
@@ -61,5 +62,10 @@ std::string RandomBytes(size_t n, uint32_t seed);
 
 // Text that compresses: numbered lines with some repetition.
 std::string SampleText(size_t n);
+
+// A level-0 member, built field by field, for hostile names and sizes;
+// `original` < 0 means the size of `data`.
+std::string Level0(const std::string& name, const std::string& data, const std::string& method = "-lh0-",
+                   int64_t original = -1);
 
 }  // namespace vu::unlha::testing

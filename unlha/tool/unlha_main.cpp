@@ -1,15 +1,18 @@
 // The `unlha` command: the archiver library from a terminal.
 //
 //   unlha a [-d1] ARCHIVE BASEDIR/ NAME...   add files and directories
-//   unlha x [-r2a1] ARCHIVE [DESTDIR[/]]     extract into DESTDIR
+//   unlha x [-r2a1] ARCHIVE [DESTDIR[/]] [NAME...]
+//                                            extract into DESTDIR (all, or
+//                                            the members matching NAME)
 //   unlha l ARCHIVE                          list the members
 //   unlha t ARCHIVE                          test every member
 //
-// Exits 0 on success; otherwise prints the code and its message on
-// standard error and exits 1.
+// Exits 0 on success; otherwise prints each NAME that matched no member,
+// then the code and its message, on standard error and exits 1.
 #include <cstdio>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 
 #include "archive/archiver.h"
 #include "unlha/commands.h"
@@ -55,8 +58,10 @@ int main(int argc, char** argv) {
     cl.names.erase(cl.names.begin());
   }
   std::string listing;
-  int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing);
+  std::vector<std::string> unmatched;
+  int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing, unmatched);
   std::fputs(listing.c_str(), stdout);
+  for (const auto& name : unmatched) std::fprintf(stderr, "unlha: 一致するファイルがありません: %s\n", name.c_str());
   if (r != kOk) {
     int code = vu::ArchiverResult(r);
     std::fprintf(stderr, "unlha: #:%d %s\n", code, vu::ArchiverErrorMessage(code).c_str());

@@ -1,0 +1,46 @@
+// The `unlha` command from a terminal: what it prints and how it exits
+// when a call extracts or adds nothing, and rooted members extracting.
+#include <gtest/gtest.h>
+
+#include "tests/unlha/test_util.h"
+
+namespace vu::unlha {
+namespace {
+
+using namespace testing;
+
+// Runs the command in `dir`; `out` gets standard output and error together.
+int Tool(const std::string& dir, const std::string& args, std::string* out) {
+  return Shell("(cd '" + dir + "' && '" UNLHA_TOOL "' " + args + " 2>&1)", out);
+}
+
+TEST(UnlhaTool, ReportsCallsThatDoNothingAndExtractsRootedMembers) {
+  TempDir tmp;
+  WriteBytes(tmp.path() / "rooted.lzh", Level0("\\subdir\\subdir2\\hello.txt", "hello\n") + '\0');
+  WriteBytes(tmp.path() / "plain.lzh", Level0("a.txt", "a") + '\0');
+  fs::create_directories(tmp.path() / "dest");
+  fs::create_directories(tmp.path() / "src");
+  std::string out;
+
+  EXPECT_EQ(Tool(tmp.str(), "x rooted.lzh dest/", &out), 0) << out;
+  EXPECT_EQ(ReadBytes(tmp.path() / "dest/subdir/subdir2/hello.txt"), "hello\n");
+
+  // An existing folder named without its "/" is still the destination.
+  EXPECT_EQ(Tool(tmp.str(), "x plain.lzh dest", &out), 0) << out;
+  EXPECT_EQ(ReadBytes(tmp.path() / "dest/a.txt"), "a");
+
+  // A folder that does not exist is a name; the one that matched nothing is named.
+  EXPECT_EQ(Tool(tmp.str(), "x plain.lzh newdir a.txt", &out), 1);
+  EXPECT_NE(out.find(": newdir\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(": a.txt"), std::string::npos) << out;
+  EXPECT_NE(out.find("#:-32755"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(tmp.path() / "a.txt"), "a");  // the name that matched, into the working folder
+  EXPECT_FALSE(fs::exists(tmp.path() / "newdir"));
+
+  EXPECT_EQ(Tool(tmp.str(), "a new.lzh src/", &out), 1);
+  EXPECT_NE(out.find("#:-32740"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(tmp.path() / "new.lzh"));
+}
+
+}  // namespace
+}  // namespace vu::unlha
