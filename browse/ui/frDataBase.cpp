@@ -253,13 +253,7 @@ void frDataBase::FillFileList() {
   catalog::Status read = browse::ReadRows(Store(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, shown, rows);
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const auto& r : rows) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(kNameColumn, Q(r.name));
-    item->setText(kTitleColumn, Q(r.title));
-    item->setText(kDateColumn, Q(r.date));
-    items << item;
-  }
+  for (const auto& r : rows) items << Row(Q(r.name), Q(r.title), Q(r.date));
   ListView1->addTopLevelItems(items);
   ApplySort();
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
@@ -284,13 +278,14 @@ void frDataBase::MaskCommand() {
 
 void frDataBase::ApplySort() {
   // The texts shown compare by code unit, as the catalog window's do.
-  ListView1->sortItems(sort_column_, sort_toggle_ || sort_column_ == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+  ListView1->sortItems(sort_column_, sort_order_);
 }
 
 void frDataBase::ColumnClick(int column) {
   sort_toggle_ = !sort_toggle_;
   sort_column_ = column;
-  ListView1->sortItems(column, sort_toggle_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  sort_order_ = sort_toggle_ ? Qt::AscendingOrder : Qt::DescendingOrder;
+  ApplySort();
 }
 
 void frDataBase::NodeClick(QTreeWidgetItem* node) {
@@ -371,11 +366,16 @@ void frDataBase::ListClick() {
   frmMenus::Instance()->ShowDataBasePopup(at, /*on_row=*/item != nullptr);
 }
 
-QTreeWidgetItem* frDataBase::AddRow(const QString& name, const QString& title, const QString& date) {
+QTreeWidgetItem* frDataBase::Row(const QString& name, const QString& title, const QString& date) {
   auto* item = new QTreeWidgetItem;
   item->setText(kNameColumn, name);
   item->setText(kTitleColumn, title);
   item->setText(kDateColumn, date);
+  return item;
+}
+
+QTreeWidgetItem* frDataBase::AddRow(const QString& name, const QString& title, const QString& date) {
+  QTreeWidgetItem* item = Row(name, title, date);
   ListView1->addTopLevelItem(item);
   ApplySort();
   return item;
@@ -393,10 +393,10 @@ void frDataBase::OpenTitleDialog() {
   if (last_button_ != Qt::LeftButton) return;
   const int row = s.SelectedRow;
   const std::string name = s.SelectedName;
+  const QString date = item->text(kDateColumn);
   frmInsTitle dialog(this);
   dialog.exec();
   // The row again, with the title as stored, in its sorted place.
-  const QString date = item->text(kDateColumn);
   delete ListView1->takeTopLevelItem(row - 1);
   ListView1->setCurrentItem(AddRow(Q(name), Q(s.EditTitle), date));
   QTimer::singleShot(1, this, [] {

@@ -76,6 +76,7 @@ class frDataBase : public QMainWindow {
   void ApplySort();
   // After a record edit: the counts, DirEnd and the shown range as it left them.
   void FollowEdit(const catalog::FileRecordEdit& edit);
+  static QTreeWidgetItem* Row(const QString& name, const QString& title, const QString& date);
   QTreeWidgetItem* AddRow(const QString& name, const QString& title, const QString& date);
 
   browse::DiskView view_;
@@ -86,6 +87,7 @@ class frDataBase : public QMainWindow {
   bool item_clicked_ = false;
   bool sort_toggle_ = false;
   int sort_column_ = 0;
+  Qt::SortOrder sort_order_ = Qt::AscendingOrder;  // at first by name, ascending
   Qt::MouseButton last_button_ = Qt::LeftButton;
   double last_x_ = 0, last_y_ = 0;
 };

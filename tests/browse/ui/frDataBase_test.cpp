@@ -122,6 +122,11 @@ TEST_F(Browser, OneSortToggleForEveryColumn) {
   EXPECT_EQ(Column(w->ListView1, 0), (QStringList{"A.TXT", "B.TXT"}));  // ascending
   w->ListView1->header()->sectionClicked(1);
   EXPECT_EQ(Column(w->ListView1, 1), (QStringList{"い", "あ"}));  // the next click: descending
+  // A list filled again keeps the order last chosen, by name descending too.
+  w->ListView1->header()->sectionClicked(0);
+  w->ListView1->header()->sectionClicked(0);
+  w->NodeClick(w->TreeView1->topLevelItem(0));
+  EXPECT_EQ(Column(w->ListView1, 0), (QStringList{"B.TXT", "A.TXT"}));
 }
 
 TEST_F(Browser, ARightClickShowsTheDatabaseMenuAndNoTitleDialog) {
