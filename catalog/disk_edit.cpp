@@ -26,16 +26,9 @@ EditOutcome RenameDisk(const CatalogStore& store, std::string_view old_name, std
   if (name.empty()) return Refused({"変更を中止しました", "注意", ui::MsgIcon::Critical});
   if (!IsValidDiskName(name)) return Refused(ForbiddenNameNotice());
   if (name == old_name) return {Kind::Unchanged, std::nullopt};
-
-  std::vector<DiskEntry> entries;
-  if (Status s = store.ReadDiskEntries(entries); !s) return Failed(s);
-  bool found = false;
-  for (const auto& e : entries) {
-    if (e.Name == name) return Refused(DuplicateNameNotice());
-    if (e.Name == old_name) found = true;
-  }
-  if (!found) return Failed(std::string(old_name) + ": 目録にありません");
   if (Status s = CheckDiskName(name); !s) return Refused(ForbiddenNameNotice());
+  // The entry, the name's other owners and the folder are looked at under
+  // the writers' lock, where nothing can change between the look and the change.
   Status s = RenameDiskFolder(store, old_name, name);
   if (s.kind == StoreError::Exists) return Refused(DuplicateNameNotice());
   if (!s) return Failed(s);
