@@ -33,6 +33,13 @@ std::string Job::SourcePath(size_t i) const {
   return JoinPath(source_dir_, EntryName(results_[i].entry));
 }
 
+void Job::NoteSpecials(const TreeReport& r) {
+  const std::string prefix = WithSeparator(source_dir_);
+  for (const auto& s : r.specials)
+    notices_.push_back(Quoted(s.substr(s.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0)) +
+                       "は特殊なファイルなのでコピーしませんでした");
+}
+
 // ---- CopyJob
 
 CopyJob::CopyJob(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries,
@@ -66,10 +73,7 @@ void CopyJob::EndEntry() {
                 : r.whole() ? EntryOutcome::Done
                             : EntryOutcome::Partial;
   if (!r.failures.empty()) res.error = r.failures.front().error;
-  std::string prefix = WithSeparator(source_dir_);
-  for (const auto& s : r.specials)
-    notices_.push_back(Quoted(s.substr(s.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0)) +
-                       "は特殊なファイルなのでコピーしませんでした");
+  NoteSpecials(r);
   if (!r.failures.empty())
     notices_.push_back(Quoted(EntryName(res.entry)) + "をすべてはコピーできませんでした：" +
                        fs::FsErrorText(res.error));
@@ -165,8 +169,7 @@ bool MoveJob::Step() {
       const TreeReport& r = copy_->report();
       Count(r);
       if (!r.whole()) {
-        for (const auto& s : r.specials)
-          notices_.push_back(Quoted(BaseName(s)) + "は特殊なファイルなのでコピーしませんでした");
+        NoteSpecials(r);
         Stop(EntryOutcome::Left, FirstError(r));
         return false;
       }
