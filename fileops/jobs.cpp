@@ -119,11 +119,11 @@ void MoveJob::Moved() {
 
 bool MoveJob::Step() {
   if (cancelled_ || stopped_ || next_ >= results_.size()) return false;
-  const std::string name = EntryName(results_[next_].entry);
-  const std::string from = SourcePath(next_);
-  const std::string to = JoinPath(dest_dir_, name);
+  // The entry's paths, made only where a walk starts, not on every step.
+  auto destination = [&] { return JoinPath(dest_dir_, EntryName(results_[next_].entry)); };
   switch (phase_) {
     case Phase::Start: {
+      const std::string from = SourcePath(next_), to = destination();
       if (IsIntoItself(fs_, from, dest_dir_)) {
         Stop(EntryOutcome::Refused, FsError::PathFileAccess);
         return false;
@@ -150,7 +150,7 @@ bool MoveJob::Step() {
       if (move_->Step()) return true;
       if (move_->needs_copy()) {
         move_.reset();
-        copy_ = std::make_unique<TreeCopy>(fs_, from, to, slice_);
+        copy_ = std::make_unique<TreeCopy>(fs_, SourcePath(next_), destination(), slice_);
         tree_ = &copy_->report();
         phase_ = Phase::Copy;
         return true;
