@@ -134,7 +134,6 @@ void RenameCommand(frmNowFiles& w) {
   TakeDriveBoxOutOfTabOrder(w);
   w.SaveListPosition();
   s.SourceDir = WithSeparator(w.Dir1->path());
-  s.RenameParent = s.SourceDir;
   s.RenameFrom = EntryName(e->text);
   frmRename dialog(&w);
   dialog.exec();
