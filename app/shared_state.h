@@ -32,8 +32,7 @@ struct SharedState {
   std::string PickedDir;      // frmSetDir's choice, with a trailing separator; "" after キャンセル
   std::string PickedProgram;  // frmSettingAlfa's choice; "" after キャンセル
   std::string NewDirParent;   // where frmMakeDir makes its folder
-  std::string RenameParent;   // the folder of the entry frmRename renames
-  std::string RenameFrom;     // its present name
+  std::string RenameFrom;     // the name of the entry of SourceDir that frmRename renames
   bool JumpDone = false;      // frmJampDir changed the drive and directory
 
   // Launching.

@@ -6,18 +6,18 @@
 #include "platform/text/cp932.h"
 #include "platform/text/like.h"
 #include "platform/text/upper.h"
+#include "unlha/unlha.h"
 
 namespace vu {
 
 namespace {
 
-constexpr int kCommandError = -32740;   // 0x801C
-constexpr int kFileOpenError = -32755;  // 0x800D
-
-// The quoted form of a path, or the code that refuses it.
+// The quoted form of a path, or the code that refuses it (as RunArchiver
+// would have returned it).
 int Quote(const std::string& path, std::string& out) {
-  if (path.find('"') != std::string::npos) return kCommandError;
-  if (text::Utf8FromCp932(text::Cp932FromUtf8(path)) != text::ToCp932Forms(path)) return kFileOpenError;
+  if (path.find('"') != std::string::npos) return ArchiverResult(unlha::kErrorCommand);
+  if (text::Utf8FromCp932(text::Cp932FromUtf8(path)) != text::ToCp932Forms(path))
+    return ArchiverResult(unlha::kErrorFileOpen);
   out += '"';
   out += path;
   out += '"';

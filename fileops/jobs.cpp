@@ -33,6 +33,13 @@ std::string Job::SourcePath(size_t i) const {
   return JoinPath(source_dir_, EntryName(results_[i].entry));
 }
 
+void Job::NoteSpecials(const TreeReport& r) {
+  const std::string prefix = WithSeparator(source_dir_);
+  for (const auto& s : r.specials)
+    notices_.push_back(Quoted(s.substr(s.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0)) +
+                       "は特殊なファイルなのでコピーしませんでした");
+}
+
 // ---- CopyJob
 
 CopyJob::CopyJob(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries,
@@ -66,10 +73,7 @@ void CopyJob::EndEntry() {
                 : r.whole() ? EntryOutcome::Done
                             : EntryOutcome::Partial;
   if (!r.failures.empty()) res.error = r.failures.front().error;
-  std::string prefix = WithSeparator(source_dir_);
-  for (const auto& s : r.specials)
-    notices_.push_back(Quoted(s.substr(s.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0)) +
-                       "は特殊なファイルなのでコピーしませんでした");
+  NoteSpecials(r);
   if (!r.failures.empty())
     notices_.push_back(Quoted(EntryName(res.entry)) + "をすべてはコピーできませんでした：" +
                        fs::FsErrorText(res.error));
@@ -115,11 +119,11 @@ void MoveJob::Moved() {
 
 bool MoveJob::Step() {
   if (cancelled_ || stopped_ || next_ >= results_.size()) return false;
-  const std::string name = EntryName(results_[next_].entry);
-  const std::string from = SourcePath(next_);
-  const std::string to = JoinPath(dest_dir_, name);
+  // The entry's paths, made only where a walk starts, not on every step.
+  auto destination = [&] { return JoinPath(dest_dir_, EntryName(results_[next_].entry)); };
   switch (phase_) {
     case Phase::Start: {
+      const std::string from = SourcePath(next_), to = destination();
       if (IsIntoItself(fs_, from, dest_dir_)) {
         Stop(EntryOutcome::Refused, FsError::PathFileAccess);
         return false;
@@ -146,7 +150,7 @@ bool MoveJob::Step() {
       if (move_->Step()) return true;
       if (move_->needs_copy()) {
         move_.reset();
-        copy_ = std::make_unique<TreeCopy>(fs_, from, to, slice_);
+        copy_ = std::make_unique<TreeCopy>(fs_, SourcePath(next_), destination(), slice_);
         tree_ = &copy_->report();
         phase_ = Phase::Copy;
         return true;
@@ -165,8 +169,7 @@ bool MoveJob::Step() {
       const TreeReport& r = copy_->report();
       Count(r);
       if (!r.whole()) {
-        for (const auto& s : r.specials)
-          notices_.push_back(Quoted(BaseName(s)) + "は特殊なファイルなのでコピーしませんでした");
+        NoteSpecials(r);
         Stop(EntryOutcome::Left, FirstError(r));
         return false;
       }

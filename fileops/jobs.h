@@ -61,6 +61,9 @@ class Job {
     files_done_ += r.files;
     bytes_done_ += r.bytes;
   }
+  // A notice for each pipe, device or socket a copy left out, named from the
+  // listed directory down ("docs/pipe").
+  void NoteSpecials(const TreeReport& r);
 
   FsPort& fs_;
   std::string source_dir_;

@@ -18,11 +18,6 @@ TreeCopy::TreeCopy(FsPort& fs, std::string from, std::string to, std::uint64_t s
 
 TreeCopy::~TreeCopy() = default;
 
-void TreeCopy::Fail(const std::string& path, FsError e, bool told) {
-  ++report_.missing;
-  if (told) report_.failures.push_back({path, e});
-}
-
 void TreeCopy::Cancel() {
   if (stack_.empty() && !file_) return;
   file_.reset();  // removes the temporary file
@@ -39,7 +34,7 @@ bool TreeCopy::Step() {
     if (e == FsError::None && done) e = fs_.FinishCopy(*file_);
     if (e != FsError::None) {
       file_.reset();
-      Fail(file_from_, e);
+      report_.Fail(file_from_, e);
     } else if (done) {
       file_.reset();
       ++report_.files;
@@ -62,7 +57,7 @@ void TreeCopy::Visit(const Task& t) {
   fs::Node src;
   src.kind = t.kind;
   if (!t.listed || t.kind == NodeKind::Directory) {
-    if (FsError e = fs_.Lstat(t.from, src); e != FsError::None) return Fail(t.from, e);
+    if (FsError e = fs_.Lstat(t.from, src); e != FsError::None) return report_.Fail(t.from, e);
   }
   switch (src.kind) {
     case NodeKind::Special:
@@ -70,7 +65,7 @@ void TreeCopy::Visit(const Task& t) {
       report_.specials.push_back(t.from);
       return;
     case NodeKind::Link:
-      if (FsError e = fs_.CopyLink(t.from, t.to); e != FsError::None) return Fail(t.from, e);
+      if (FsError e = fs_.CopyLink(t.from, t.to); e != FsError::None) return report_.Fail(t.from, e);
       ++report_.files;
       arrived_.push_back({t.from, false});
       return;
@@ -83,7 +78,7 @@ void TreeCopy::Visit(const Task& t) {
         bool silent = why == fs::CopyRefusal::OntoItself || why == fs::CopyRefusal::ReadOnlyTarget ||
                       why == fs::CopyRefusal::FolderTarget;
         file_.reset();
-        return Fail(t.from, e, !silent);
+        return report_.Fail(t.from, e, !silent);
       }
       file_from_ = t.from;
       return;
@@ -93,20 +88,20 @@ void TreeCopy::Visit(const Task& t) {
   Task close{true, t.from, t.to, false, report_.missing};
   fs::Node dst;
   if (fs_.Lstat(t.to, dst) == FsError::None) {
-    if (dst.kind != NodeKind::Directory) return Fail(t.to, FsError::PathFileAccess);
+    if (dst.kind != NodeKind::Directory) return report_.Fail(t.to, FsError::PathFileAccess);
     if (dst.device == src.device && dst.inode == src.inode) {
-      Fail(t.from, FsError::PathFileAccess, /*told=*/false);  // the folder itself
+      report_.Fail(t.from, FsError::PathFileAccess, /*told=*/false);  // the folder itself
       return;
     }
   } else if (FsError e = fs_.MakeDir(t.to); e != FsError::None) {
-    return Fail(t.to, e);
+    return report_.Fail(t.to, e);
   } else {
     close.made = true;
   }
   std::vector<fs::Node> children;
   FsError listed = fs_.List(t.from, children);
   stack_.push_back(close);
-  if (listed != FsError::None) return Fail(t.from, listed);
+  if (listed != FsError::None) return report_.Fail(t.from, listed);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     stack_.push_back(Task{false, JoinPath(t.from, it->name), JoinPath(t.to, it->name), false, 0,
                           /*listed=*/true, it->kind});
@@ -114,7 +109,7 @@ void TreeCopy::Visit(const Task& t) {
 
 void TreeCopy::CloseFolder(const Task& t) {
   if (t.made) {
-    if (FsError e = fs_.FinishDir(t.from, t.to); e != FsError::None) return Fail(t.to, e);
+    if (FsError e = fs_.FinishDir(t.from, t.to); e != FsError::None) return report_.Fail(t.to, e);
   }
   if (report_.missing == t.missing_at_open) arrived_.push_back({t.from, true});
 }
@@ -137,21 +132,17 @@ bool TreeMove::Step() {
   stack_.pop_back();
   bool first = first_;
   first_ = false;
-  auto fail = [&](const std::string& path, FsError e) {
-    ++report_.missing;
-    report_.failures.push_back({path, e});
-  };
   if (t.close) {
     // Only a folder whose every entry left is removed.
     if (report_.missing == t.missing_at_open) {
-      if (FsError e = fs_.RemoveDir(t.from); e != FsError::None) fail(t.from, e);
+      if (FsError e = fs_.RemoveDir(t.from); e != FsError::None) report_.Fail(t.from, e);
     }
     return !stack_.empty();
   }
   report_.current = t.from;
   fs::Node src, dst;
   if (FsError e = fs_.Lstat(t.from, src); e != FsError::None) {
-    fail(t.from, e);
+    report_.Fail(t.from, e);
     return !stack_.empty();
   }
   if (fs_.Lstat(t.to, dst) != FsError::None) {
@@ -163,7 +154,7 @@ bool TreeMove::Step() {
       return false;
     }
     if (e != FsError::None)
-      fail(t.from, e);
+      report_.Fail(t.from, e);
     else
       ++report_.files;
     return !stack_.empty();
@@ -171,12 +162,12 @@ bool TreeMove::Step() {
   bool merge = src.kind == NodeKind::Directory && dst.kind == NodeKind::Directory &&
                !(src.device == dst.device && src.inode == dst.inode);
   if (!merge) {
-    fail(t.from, FsError::FileExists);  // a move never replaces
+    report_.Fail(t.from, FsError::FileExists);  // a move never replaces
     return !stack_.empty();
   }
   std::vector<fs::Node> children;
   if (FsError e = fs_.List(t.from, children); e != FsError::None) {
-    fail(t.from, e);
+    report_.Fail(t.from, e);
     return !stack_.empty();
   }
   stack_.push_back(Task{true, t.from, t.to, report_.missing});
@@ -203,8 +194,7 @@ bool TreeDelete::Step() {
   stack_.pop_back();
   // A folder that stays ends the walk; a file that stays does not.
   auto folder_stays = [&](FsError e) {
-    ++report_.missing;
-    report_.failures.push_back({t.path, e});
+    report_.Fail(t.path, e);
     stack_.clear();
   };
   if (t.close) {
@@ -218,8 +208,7 @@ bool TreeDelete::Step() {
   report_.current = t.path;
   fs::Node n;
   if (FsError e = fs_.Lstat(t.path, n); e != FsError::None) {
-    ++report_.missing;
-    report_.failures.push_back({t.path, e});
+    report_.Fail(t.path, e);
     return !stack_.empty();
   }
   if (!have_device_) {
@@ -228,8 +217,7 @@ bool TreeDelete::Step() {
   }
   if (n.kind != NodeKind::Directory) {
     if (FsError e = fs_.DeleteFile(t.path); e != FsError::None) {
-      ++report_.missing;
-      report_.failures.push_back({t.path, e});
+      report_.Fail(t.path, e);
     } else {
       ++report_.files;
       report_.bytes += n.size;

@@ -31,6 +31,12 @@ struct TreeReport {
   std::uint64_t missing = 0;
   bool cancelled = false;
   bool whole() const { return missing == 0 && !cancelled; }
+  // A step that failed: the entry is missing, and unless the refusal is a
+  // silent one the user is told.
+  void Fail(const std::string& path, fs::FsError e, bool told = true) {
+    ++missing;
+    if (told) failures.push_back({path, e});
+  }
 };
 
 // Copies the entry `from` (file, link or folder tree) to `to`. Existing
@@ -70,7 +76,6 @@ class TreeCopy {
   };
   void Visit(const Task& t);
   void CloseFolder(const Task& t);
-  void Fail(const std::string& path, fs::FsError e, bool told = true);
 
   FsPort& fs_;
   std::uint64_t slice_;

@@ -114,16 +114,13 @@ void DeleteCommand(frmNowFiles& w) {
   }
   TakeDriveBoxOutOfTabOrder(w);
   w.List1->setVisible(false);
-  int saved_top = s.SavedTopIndex, saved_row = s.SavedListIndex;
-  PositionAfterRemoval();
   fileops::DeleteJob job(fileops::CommandFs(), s.SourceDir, s.SelectedNames);
   RunFileJob(job, "削除中", &w);
   if (job.cancelled()) {
-    s.SavedTopIndex = saved_top;
-    s.SavedListIndex = saved_row;
-    RereadKeepingMarks(w, s.SelectedNames);
+    RereadKeepingMarks(w, s.SelectedNames);  // the list position stays as it was
     return;
   }
+  PositionAfterRemoval();
   RereadAndRestore(w);
 }
 
@@ -137,7 +134,6 @@ void RenameCommand(frmNowFiles& w) {
   TakeDriveBoxOutOfTabOrder(w);
   w.SaveListPosition();
   s.SourceDir = WithSeparator(w.Dir1->path());
-  s.RenameParent = s.SourceDir;
   s.RenameFrom = EntryName(e->text);
   frmRename dialog(&w);
   dialog.exec();

@@ -32,7 +32,7 @@ frmRename::frmRename(QWidget* parent)
 
 void frmRename::Ok() {
   auto& s = Shared();
-  fileops::RenameEntry(fileops::CommandFs(), s.RenameParent, s.RenameFrom, text());
+  fileops::RenameEntry(fileops::CommandFs(), s.SourceDir, s.RenameFrom, text());
   accept();
 }
 

@@ -1,4 +1,4 @@
-// frmRename: renames RenameParent + RenameFrom to the typed name. A rename
+// frmRename: renames SourceDir + RenameFrom to the typed name. A rename
 // that fails (the name exists, is empty or the same) is ignored.
 #pragma once
 

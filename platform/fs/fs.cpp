@@ -216,8 +216,7 @@ FsError RemoveTree(const std::string& path) {
   return rmdir(path.c_str()) == 0 ? FsError::None : LastError(path);
 }
 
-FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
-                    bool check_target);
+FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite);
 
 // rename(2) with the rules of RenamePath; `err` is the errno of a failed
 // rename (EXDEV tells the caller to copy).
@@ -254,7 +253,7 @@ FsError CopyTree(const std::string& from, const std::string& to, bool& created) 
     return e;
   }
   if (S_ISREG(st.st_mode)) {
-    FsError e = CopyRegular(from, to, false, true);
+    FsError e = CopyRegular(from, to, false);
     created = e == FsError::None;
     return e;
   }
@@ -293,8 +292,7 @@ FsError MoveLink(const std::string& from, const std::string& to, bool overwrite)
   return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);
 }
 
-FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite,
-                    bool /*check_target*/) {
+FsError CopyRegular(const std::string& from, const std::string& to, bool overwrite) {
   std::unique_ptr<FileCopy> copy;
   if (FsError e = FileCopy::Open(from, to, overwrite, copy); e != FsError::None) return e;
   for (bool done = false; !done;)
@@ -740,7 +738,7 @@ bool Exists(const std::string& path) {
 }
 
 FsError CopyFile(const std::string& from, const std::string& to, bool overwrite) {
-  return CopyRegular(from, to, overwrite, true);
+  return CopyRegular(from, to, overwrite);
 }
 
 FsError RenamePath(const std::string& from, const std::string& to, bool overwrite) {
@@ -756,7 +754,7 @@ FsError MovePath(const std::string& from, const std::string& to, bool overwrite)
   struct stat src;
   if (lstat(from.c_str(), &src) != 0) return LastError(from);
   if (S_ISREG(src.st_mode)) {
-    e = CopyRegular(from, to, overwrite, true);
+    e = CopyRegular(from, to, overwrite);
     if (e == FsError::None) e = SyncFileSystem(to);
     if (e != FsError::None) return e;
     return unlink(from.c_str()) == 0 ? FsError::None : LastError(from);

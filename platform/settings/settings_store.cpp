@@ -25,12 +25,8 @@ auto FindNamed(List& list, const std::string& name) {
 }
 
 // The key `key` of the section `section`, compared as that section does.
-auto FindKey(Entries& entries, const std::string& section, const std::string& key) {
-  auto it = entries.begin();
-  while (it != entries.end() && !SameKey(section, it->first, key)) ++it;
-  return it;
-}
-auto FindKey(const Entries& entries, const std::string& section, const std::string& key) {
+template <typename List>
+auto FindKey(List& entries, const std::string& section, const std::string& key) {
   auto it = entries.begin();
   while (it != entries.end() && !SameKey(section, it->first, key)) ++it;
   return it;

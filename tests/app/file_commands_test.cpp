@@ -5,11 +5,15 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <thread>
+
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
 #include "fileops/jump_list.h"
+#include "fileops/ui/frmFileProgress.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
+#include "tests/fileops/fault_fs.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "unlha/unlha.h"
 
@@ -72,6 +76,37 @@ TEST_F(FileCommandsTest, DeleteAsksForTheCountAndCancelKeepsTheMarks) {
   ASSERT_TRUE(Restored());
   EXPECT_EQ(Entries(), (std::vector<std::string>{" <..>", " <sub>"}));
   EXPECT_EQ(w_->List1->currentRow(), 1);  // row 3 less the two deleted
+}
+
+TEST_F(FileCommandsTest, AStoppedDeleteReadsTheListAgainKeepingTheMarksAndTheRow) {
+  class SlowDeletes : public fileops::testing::FaultFs {
+   public:
+    E DeleteFile(const std::string& p) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return FaultFs::DeleteFile(p);
+    }
+  } slow;
+  for (int i = 0; i < 60; ++i) Put(work_ + "/sub/f" + std::to_string(i), "x");
+  fileops::SetCommandFs(&slow);
+  SetProgressDelayMs(0);
+  Mark(" <sub>");
+  Mark("b.txt");
+  int row = w_->List1->currentRow();
+  boxes_.Answer(ui::MsgAnswer::Ok);
+  QTimer::singleShot(150, [&] {
+    if (auto* p = w_->findChild<frmFileProgress*>()) p->Command1->click();
+  });
+  Type("d");
+  fileops::SetCommandFs(nullptr);
+  SetProgressDelayMs(500);
+  ASSERT_TRUE(Restored());
+  EXPECT_TRUE(sfs::exists(work_ + "/b.txt"));  // stopped inside sub, before it
+  EXPECT_EQ(Entries(), (std::vector<std::string>{" <..>", " <sub>", "a.txt", "b.txt"}));
+  EXPECT_EQ(w_->List1->markedRows().size(), 2u);
+  EXPECT_TRUE(w_->List1->isMarked(Row(" <sub>")));
+  EXPECT_TRUE(w_->List1->isMarked(Row("b.txt")));
+  EXPECT_EQ(Shared().SelectedCount, 2);
+  EXPECT_EQ(w_->List1->currentRow(), row);
 }
 
 TEST_F(FileCommandsTest, NothingMarkedOnTheParentOpensNothing) {

@@ -253,6 +253,18 @@ TEST_F(CrossDiskMoveTest, AFileThatVanishesOrAReadThatFailsLeavesTheRestOfTheSou
   }
 }
 
+TEST_F(CrossDiskMoveTest, APipeInTheTreeStopsTheMoveAndIsNamedFromTheListedFolder) {
+  ASSERT_EQ(mkfifo((src_ + "/docs/deep/pipe").c_str(), 0600), 0);
+  TreePicture before = Picture(src_);
+  auto job = Move({" <docs>"}, far_);
+  RunToEnd(job);  // would block if the pipe were opened
+  EXPECT_TRUE(job.stopped());
+  EXPECT_EQ(Picture(src_), before);
+  ASSERT_EQ(job.notices().size(), 2u);
+  EXPECT_EQ(job.notices()[0], "「docs/deep/pipe」は特殊なファイルなのでコピーしませんでした");
+  EXPECT_EQ(job.notices()[1].rfind("「docs」を移動できなかったので元の場所に残しました：", 0), 0u);
+}
+
 TEST_F(CrossDiskMoveTest, CancelPartWayThroughABigFileLeavesTheSourceAndNoPartialFile) {
   Put(src_ + "/big", std::string(1 << 20, 'z'));
   before_ = Picture(src_);

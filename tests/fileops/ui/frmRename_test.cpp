@@ -16,7 +16,7 @@ using testing::WaitUntil;
 class RenameTest : public testing::WindowTest {};
 
 TEST_F(RenameTest, RenameEditsTheNameAndNeverReplaces) {
-  Shared().RenameParent = work_ + "/";
+  Shared().SourceDir = work_ + "/";
   Shared().RenameFrom = "a.txt";
   frmRename w;
   w.Text1->setCursorPosition(0);
