@@ -155,15 +155,16 @@ bool Command::FindDir(Context& ctx, std::string_view disk, std::string_view path
 bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
                             int& status) const {
   catalog::DirRecordReader dirs;
-  if (!LoadDirs(ctx, disk, out.entry, dirs, status) || !FindDir(ctx, disk, out.entry, dirs, path, out.dir_no, status)) {
+  int dir_no = 0, first = 0, last = 0;
+  if (!LoadDirs(ctx, disk, out.entry, dirs, status) || !FindDir(ctx, disk, out.entry, dirs, path, dir_no, status)) {
     return false;
   }
-  catalog::Status s = dirs.DirectoryPath(out.dir_no, out.path);
-  if (s) s = dirs.FileRange(out.dir_no, out.entry.FileCount, out.first, out.last);
+  catalog::Status s = dirs.DirectoryPath(dir_no, out.path);
+  if (s) s = dirs.FileRange(dir_no, out.entry.FileCount, first, last);
   catalog::FileRecordReader files;
   if (s) s = files.Open(ctx.store, disk);
   out.files.clear();
-  for (int n = out.first; s && n <= out.last; ++n) {
+  for (int n = first; s && n <= last; ++n) {
     catalog::FileRecord r;
     s = files.Read(n, r);
     out.files.push_back(std::move(r));

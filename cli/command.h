@@ -32,9 +32,7 @@ struct Context {
 // One directory of a disk and its file records, in record order.
 struct DirectoryFiles {
   catalog::DiskEntry entry;
-  int dir_no = 0;
-  std::string path;         // the catalog's form: "\" for the root, "\DOS\BIN\"
-  int first = 0, last = 0;  // its records first..last (none when last == first - 1)
+  std::string path;  // the catalog's form: "\" for the root, "\DOS\BIN\"
   std::vector<catalog::FileRecord> files;
 };
 
