@@ -16,7 +16,7 @@ namespace {
 // would have returned it).
 int Quote(const std::string& path, std::string& out) {
   if (path.find('"') != std::string::npos) return ArchiverResult(unlha::kErrorCommand);
-  if (text::Utf8FromCp932(text::Cp932FromUtf8(path)) != text::ToCp932Forms(path))
+  if (!text::Cp932Holds(path))
     return ArchiverResult(unlha::kErrorFileOpen);
   out += '"';
   out += path;

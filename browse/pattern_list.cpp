@@ -121,7 +121,7 @@ std::string FirstLine(std::string_view bytes) {
 // character.
 std::string Cp932Problem(std::string_view pattern) {
   if (pattern.find("\xEF\xBF\xBD") != std::string_view::npos ||
-      text::Utf8FromCp932(text::Cp932FromUtf8(pattern)) != text::ToCp932Forms(pattern)) {
+      !text::Cp932Holds(pattern)) {
     return "シフト JIS (コードページ 932) で書けない文字を含んでいます";
   }
   return {};

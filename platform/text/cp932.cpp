@@ -243,4 +243,6 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
   return cp932.substr(0, i);
 }
 
+bool Cp932Holds(std::string_view utf8) { return Utf8FromCp932(Cp932FromUtf8(utf8)) == ToCp932Forms(utf8); }
+
 }  // namespace vu::text

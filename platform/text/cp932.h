@@ -24,6 +24,10 @@ std::string Cp932FromUtf8(std::string_view utf8);
 // Cp932FromUtf8 applies it, so they are never written as "?".
 std::string ToCp932Forms(std::string_view utf8);
 
+// True when code page 932 holds every character of `utf8` (after
+// ToCp932Forms): nothing would be written as "?".
+bool Cp932Holds(std::string_view utf8);
+
 // Code page 932 to UTF-8; a byte sequence that is not valid code page 932
 // becomes U+FFFD (a broken double-byte pair may give two of them, as ICU
 // splits it).

@@ -48,6 +48,10 @@ TEST(Cp932, WritesQuestionMarkForWhatItCannotHold) {
   EXPECT_EQ(Cp932FromUtf8("¥100"), "?100");  // U+00A5 is not in the code page
   EXPECT_EQ(Cp932FromUtf8("Straße"), "Stra?e");
   EXPECT_EQ(Cp932FromUtf8("a\xff" "b"), "a?b");
+  // Whether a text can be written whole: the JIS forms count as held, since
+  // they are written as the code page's own.
+  for (const char* held : {"ソフト①", "第1回〜第5回", "?*[A-Z]", ""}) EXPECT_TRUE(Cp932Holds(held)) << held;
+  for (const char* lost : {"a😀b", "¥100", "Straße", "a\xff" "b"}) EXPECT_FALSE(Cp932Holds(lost)) << lost;
 }
 
 TEST(Cp932, JisFormsTypedOnThisPlatformAreWrittenAsTheCodePagesOwn) {
