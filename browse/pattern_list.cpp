@@ -327,4 +327,13 @@ bool DuplicateSearchChecks(int mode, const MaskSet& masks, std::string_view name
   return true;
 }
 
+catalog::Status LoadBrowserMasks(const catalog::CatalogStore& store, int& mode, MaskSet& masks) {
+  PatternList list;
+  masks = MaskSet{};
+  catalog::Status s = ReadPatternList(store, MaskFile::Browser, list);
+  if (s) s = MaskSet::Compile(list.patterns, masks);
+  mode = s ? list.mode : kModeAll;
+  return s;
+}
+
 }  // namespace vu::browse

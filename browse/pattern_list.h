@@ -125,6 +125,10 @@ class MaskSet {
 // but those; with no patterns both modes list every file.
 bool BrowserShows(int mode, const MaskSet& masks, std::string_view name);
 
+// The display masks as the browser applies them: kankyo.dat read and its
+// patterns compiled. On failure `mode` is 1 and `masks` empty.
+catalog::Status LoadBrowserMasks(const catalog::CatalogStore& store, int& mode, MaskSet& masks);
+
 // The duplicate search checks a name: mode 2 only matching names (with no
 // patterns, none), mode 3 all but those.
 bool DuplicateSearchChecks(int mode, const MaskSet& masks, std::string_view name);

@@ -177,15 +177,13 @@ bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_vie
 }
 
 bool Command::ApplyBrowserMasks(Context& ctx, DirectoryFiles& dir, int& status) const {
-  browse::PatternList list;
+  int mode = browse::kModeAll;
   browse::MaskSet masks;
-  catalog::Status s = browse::ReadPatternList(ctx.store, browse::MaskFile::Browser, list);
-  if (s) s = browse::MaskSet::Compile(list.patterns, masks);
-  if (!s) {
+  if (catalog::Status s = browse::LoadBrowserMasks(ctx.store, mode, masks); !s) {
     status = Fail(ctx, Shown(s.error));
     return false;
   }
-  std::erase_if(dir.files, [&](const catalog::FileRecord& r) { return !browse::BrowserShows(list.mode, masks, r.Name); });
+  std::erase_if(dir.files, [&](const catalog::FileRecord& r) { return !browse::BrowserShows(mode, masks, r.Name); });
   return true;
 }
 

@@ -259,13 +259,7 @@ void frDataBase::FillFileList() {
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
 }
 
-void frDataBase::LoadMasks() {
-  browse::PatternList list;
-  masks_ = browse::MaskSet{};
-  masks_status_ = browse::ReadPatternList(Store(), browse::MaskFile::Browser, list);
-  mask_mode_ = list.mode;
-  if (masks_status_) masks_status_ = browse::MaskSet::Compile(list.patterns, masks_);
-}
+void frDataBase::LoadMasks() { masks_status_ = browse::LoadBrowserMasks(Store(), mask_mode_, masks_); }
 
 void frDataBase::MaskCommand() {
   frmMask editor(this, [this] {
