@@ -27,6 +27,17 @@ bool IsValidDiskName(std::string_view name) {
   return text::Utf8FromCp932(text::Cp932FromUtf8(name)) == name;
 }
 
+std::optional<Notice> IncomingDiskNameNotice(std::string_view name) {
+  if (name.empty() || !IsValidDiskName(name) || !CheckDiskName(name)) return ForbiddenNameNotice();
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return ForbiddenNameNotice();
+  }
+  if (name.size() > kMaxDiskNameBytes) {
+    return Notice{"タイトルが長すぎます（" + std::to_string(kMaxDiskNameBytes) + "バイトまで）", "警告", ui::MsgIcon::Critical};
+  }
+  return std::nullopt;
+}
+
 std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {
   std::string candidate = text::ToHalfWidth(text::ToCp932Forms(title));
   if (genre.empty() || title.empty()) {

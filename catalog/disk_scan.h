@@ -54,6 +54,14 @@ Notice DuplicateNameNotice();
 // longer name the disk's folder.
 bool IsValidDiskName(std::string_view name);
 
+// Whether a disk name that comes from outside the window (an exported
+// disk's base.dat, an online log, a command's --title) may name a new disk:
+// IsValidDiskName, CheckDiskName, no control character, and at most
+// kMaxDiskNameBytes bytes as a folder name. Otherwise the notice to show:
+// the forbidden-character message, or one about the length.
+inline constexpr std::size_t kMaxDiskNameBytes = 255;
+std::optional<Notice> IncomingDiskNameNotice(std::string_view name);
+
 // Steps before the scan: the genre and the typed title (which is converted to
 // half-width here). On success `name` is the disk name; otherwise the notice
 // to show, and nothing has been created.

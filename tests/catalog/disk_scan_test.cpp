@@ -447,6 +447,37 @@ TEST(Registration, ChecksTheGenreThenTheName) {
   EXPECT_EQ(ForbiddenNameNotice().title, "警告");
 }
 
+TEST(Registration, NamesFromOutsideTheWindowAreCheckedWhole) {
+  const std::string forbidden = ForbiddenNameNotice().text;
+  const struct {
+    std::string name;
+    bool ok;
+  } cases[] = {
+      {"GAMES 1", true},
+      {"ｶﾞｲﾄﾞ", true},
+      {"", false},
+      {"../x", false},
+      {"..", false},
+      {"a\\b", false},
+      {"a\bb", false},  // backspace
+      {"a\tb", false},
+      {"a\x7f", false},
+      {"line\nbreak", false},
+      {"café", false},
+      {std::string(255, 'a'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto notice = IncomingDiskNameNotice(c.name);
+    EXPECT_EQ(!notice, c.ok);
+    if (notice) EXPECT_EQ(notice->text, forbidden);
+  }
+  auto too_long = IncomingDiskNameNotice(std::string(256, 'a'));
+  ASSERT_TRUE(too_long);
+  EXPECT_NE(too_long->text, forbidden);
+  EXPECT_EQ(too_long->icon, ui::MsgIcon::Critical);
+}
+
 TEST(Registration, ANameThatAFolderOrADiskHasIsTaken) {
   TempDir tmp;
   CatalogStore store(tmp.str());
