@@ -199,7 +199,10 @@ void ViewCommand(frmNowFiles& w) {
     auto& s = Shared();
     s.SourceDir = WithSeparator(w.Dir1->path());
     s.TargetFile = s.SourceDir + e->text;
-    ViewFile(&w, s.TargetFile);
+    if (ViewFile(&w, s.TargetFile)) {
+      RereadAndRestore(w);  // its size and date changed
+      return;
+    }
   }
   w.HideListAndRestoreLater();
 }

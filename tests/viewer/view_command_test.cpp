@@ -94,5 +94,24 @@ TEST_F(ViewCommandTest, ViewsFilesTellsWhyNotAndRestoresTheListEveryTime) {
   }
 }
 
+TEST_F(ViewCommandTest, ASavedEditShowsInTheListAtOnce) {
+  const int row = Row("a.txt");
+  w_->List1->setCurrentRow(row);
+  boxes_.Answer(ui::MsgAnswer::Yes);
+  AnswerModal(
+      [](QWidget* m) {
+        auto* view = qobject_cast<frmView*>(m);
+        ASSERT_NE(view, nullptr);
+        view->Text1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view->Text1, "!");
+        QTest::keyClick(view->Text1, Qt::Key_F1);
+      },
+      [&] { QTest::keyClicks(w_->List1, "v"); });
+  EXPECT_EQ(testing::Slurp(work_ + "/a.txt"), "alpha!\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return w_->List1->isVisible(); }));
+  EXPECT_EQ(w_->List1->currentRow(), row);
+  EXPECT_EQ(w_->CurrentEntry()->size, 8u);
+}
+
 }  // namespace
 }  // namespace vu

@@ -119,6 +119,7 @@ bool frmView::Save() {
     Tell(std::string("保存できませんでした\r") + fs::FsErrorText(e));
     return false;
   }
+  saved_ = true;
   return true;
 }
 
@@ -184,21 +185,22 @@ void frmView::showEvent(QShowEvent* e) {
   for (int ms : {0, 150}) QTimer::singleShot(ms, this, [this] { ui::KeepOutOfTaskbar(this); });
 }
 
-void ViewFile(QWidget* parent, const std::string& path) {
+bool ViewFile(QWidget* parent, const std::string& path) {
   viewer::TextFile file;
   switch (viewer::LoadTextFile(path, file)) {
     case viewer::LoadStatus::TooLarge:
       Tell("ファイルサイズが大きいので表示できません");
-      return;
+      return false;
     case viewer::LoadStatus::CannotOpen:
       Tell("ファイルを開けません");
-      return;
+      return false;
     case viewer::LoadStatus::Ok:
       break;
   }
   frmView view(path, std::move(file), parent);
   view.Load();
   view.exec();
+  return view.saved();
 }
 
 }  // namespace vu

@@ -30,6 +30,7 @@ class frmView : public QDialog {
 
   // The box's text as the file would get it (line breaks as "\n").
   std::string EditedText() const;
+  bool saved() const { return saved_; }
 
   QMenuBar* menuBar;
   QAction* ppReturn;
@@ -54,10 +55,12 @@ class frmView : public QDialog {
 
   std::string path_;
   viewer::TextFile file_;
+  bool saved_ = false;
 };
 
 // The viewer for `path`: the file read and shown in frmView, or the
-// message that says why it is not (too large, cannot be read).
-void ViewFile(QWidget* parent, const std::string& path);
+// message that says why it is not (too large, cannot be read). True when
+// the file was written back.
+bool ViewFile(QWidget* parent, const std::string& path);
 
 }  // namespace vu
