@@ -257,6 +257,7 @@ TEST_F(SaveTest, AReadOnlyMountAndAFullFileSystemKeepTheFile) {
   const std::string ro = dir_ / "ro", small = dir_ / "small";
   sfs::create_directories(dir_ / "src");
   Put(dir_ / "src/memo.txt", kOld);
+  chmod((dir_ / "src/memo.txt").c_str(), 0640);
   sfs::create_directories(ro);
   sfs::create_directories(small);
   const int status = InMountNamespace([&] {
@@ -267,11 +268,12 @@ TEST_F(SaveTest, AReadOnlyMountAndAFullFileSystemKeepTheFile) {
     }
     int bad = 0;
     if (SaveFile(ro + "/memo.txt", kNew) != FsError::PermissionDenied) bad |= 1;
-    if (Slurp(ro + "/memo.txt") != kOld) bad |= 2;
+    if (Slurp(ro + "/memo.txt") != kOld || ModeOf(ro + "/memo.txt") != 0640) bad |= 2;
     Put(small + "/memo.txt", kOld);
+    chmod((small + "/memo.txt").c_str(), 0640);
     Put(small + "/filler", std::string(60 * 1024, 'x'));  // what the disk holds less a few bytes
     if (SaveFile(small + "/memo.txt", std::string(16 * 1024, 'n')) != FsError::DiskFull) bad |= 4;
-    if (Slurp(small + "/memo.txt") != kOld) bad |= 8;
+    if (Slurp(small + "/memo.txt") != kOld || ModeOf(small + "/memo.txt") != 0640) bad |= 8;
     if (std::distance(sfs::directory_iterator(small), sfs::directory_iterator()) != 2) bad |= 16;
     return bad;
   });
