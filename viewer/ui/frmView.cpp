@@ -40,7 +40,6 @@ frmView::frmView(std::string path, viewer::TextFile file, QWidget* parent)
   setWindowTitle("表示");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(true);
 
   menuBar = new QMenuBar(this);
   menuBar->setObjectName("menuBar");
