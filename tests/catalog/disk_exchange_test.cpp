@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,8 +207,9 @@ TEST_F(Exchange, AFolderThatIsNotThereIsADiskNotInTheDrive) {
   ExpectCatalogUntouched();
 }
 
-// A link, a pipe or a folder in place of one of the three files is refused
-// at once: a pipe with no writer would otherwise block the import forever.
+// A link, a pipe, a device or a folder in place of one of the three files
+// is refused at once: a pipe with no writer or /dev/zero would otherwise
+// hold the import forever.
 TEST_F(Exchange, OnlyRegularFilesAreRead) {
   const sfs::path real = tmp_.path() / "real";
   WriteExportedSample(real);
@@ -219,6 +221,14 @@ TEST_F(Exchange, OnlyRegularFilesAreRead) {
       {"link", [&](const sfs::path& p) { sfs::create_symlink(real / p.filename(), p); }},
       {"pipe", [](const sfs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
       {"folder", [](const sfs::path& p) { sfs::create_directory(p); }},
+      {"device",
+       [](const sfs::path& p) {
+         // /dev/zero's numbers: read, it would never end. Where no device can
+         // be made (not root), a pipe stands in.
+         if (::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+           ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         }
+       }},
   };
   for (const char* file : {"base.dat", "file.dat", "dir.dat"}) {
     for (const Special& s : specials) {
