@@ -133,6 +133,23 @@ TEST_F(ExchangeDialogs, ImportTakesTheHighlightedFolderAndTheCatalogWindowComesB
   }
 }
 
+TEST_F(ExchangeDialogs, EveryWayOutOfTheImportDialogShowsTheCatalogWindow) {
+  WriteBytes(data_ / "filebase.dat", "");
+  const std::function<void(frmDataIns*)> ways[] = {
+      [](frmDataIns* d) { d->Command2->click(); },
+      [](frmDataIns* d) { d->close(); },
+      [](frmDataIns* d) { QTest::keyClick(d->Dir1, Qt::Key_Escape); },
+  };
+  for (const auto& leave : ways) {
+    Trigger(ShowMain(), "f12ReadData");
+    ASSERT_TRUE(vu::testing::WaitUntil([] { return ImportDialog() != nullptr && CurrentMain() == nullptr; }));
+    leave(ImportDialog());
+    EXPECT_TRUE(vu::testing::WaitUntil([] { return CurrentMain() != nullptr && ImportDialog() == nullptr; }));
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(Index(), "");
+}
+
 TEST_F(ExchangeDialogs, ADriveWithoutADiskIsSaidAndTheDialogCloses) {
   WriteSampleDisk(data_);
   Main* m = ShowMain();
