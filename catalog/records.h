@@ -113,6 +113,8 @@ struct IndexEntry {
 // number line that is not a number in its range. `tail_clean` tells whether
 // the bytes end right after the last entry's line end, so that an append
 // can go straight after them.
-Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean = nullptr);
+// `file` names the file in the errors.
+Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean = nullptr,
+                  std::string_view file = "filebase.dat");
 
 }  // namespace vu::catalog
