@@ -21,8 +21,21 @@ namespace vu {
 using ui::TwipsRect;
 
 namespace {
+
 constexpr const char* kSection = "frmKakutyou";
-}
+
+// Rows sort by their text with letters compared without case, as the
+// platform's list view sorted them: "doc" stands among the D's.
+class Row : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
+}  // namespace
 
 frmKakutyou::frmKakutyou(QWidget* parent) : QDialog(parent) {
   SetUpDialogFrame(this, {kSection, "拡張子関連づけ起動設定", 4545, 4080, 2175, 990});
@@ -64,7 +77,7 @@ void frmKakutyou::FillList() {
   ListView1->clear();
   const auto& t = AssocTable();
   for (int r = 0; r < t.Count(); ++r) {
-    auto* it = new QTreeWidgetItem(ListView1);
+    auto* it = new Row(ListView1);
     it->setText(0, QString::fromUtf8(t.rows[r][0]));
     it->setText(1, QString::fromUtf8(t.rows[r][6]));
     it->setData(0, Qt::UserRole, QByteArray::fromStdString(t.rows[r][0]));
