@@ -197,6 +197,7 @@ void ViewCommand(frmNowFiles& w) { w.FocusList(); }        // text viewer: frmVi
 void ShowExcuteDialog(frmNowFiles& w) {
   frmExcute dialog(&w);
   dialog.exec();
+  w.activateWindow();  // the window manager leaves no window active
 }
 
 void ShowRunMenu(frmNowFiles& w) {
@@ -209,6 +210,7 @@ void BringTaskToFront(std::int64_t task_id) { process::ActivateTaskWindow(static
 void ShowAssocList(frmNowFiles& w) {
   frmKakutyou list(&w);
   list.exec();
+  w.activateWindow();  // the window manager leaves no window active
   w.FocusList();
 }
 
