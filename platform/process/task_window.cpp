@@ -10,20 +10,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/xcb_atom.h"
+
 namespace vu::process {
 
 namespace {
 
 constexpr int kPollMs = 100;
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!r) return XCB_ATOM_NONE;
-  xcb_atom_t a = r->atom;
-  std::free(r);
-  return a;
-}
+using ui::InternAtom;
 
 // The 32-bit values of a property (windows, cardinals).
 std::vector<uint32_t> Values(xcb_connection_t* c, xcb_window_t win, xcb_atom_t property, xcb_atom_t type) {
@@ -53,7 +48,7 @@ class Display {
 
   // A window manager that follows the desktop conventions is running.
   bool HasWindowManager() {
-    xcb_atom_t check = Atom(c_, "_NET_SUPPORTING_WM_CHECK");
+    xcb_atom_t check = InternAtom(c_, "_NET_SUPPORTING_WM_CHECK");
     auto w = Values(c_, screen_->root, check, XCB_ATOM_WINDOW);
     if (w.empty()) return false;
     auto self = Values(c_, w[0], check, XCB_ATOM_WINDOW);
@@ -61,8 +56,8 @@ class Display {
   }
 
   xcb_window_t WindowOf(pid_t pid) {
-    xcb_atom_t pid_atom = Atom(c_, "_NET_WM_PID");
-    for (uint32_t w : Values(c_, screen_->root, Atom(c_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    xcb_atom_t pid_atom = InternAtom(c_, "_NET_WM_PID");
+    for (uint32_t w : Values(c_, screen_->root, InternAtom(c_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
       auto p = Values(c_, w, pid_atom, XCB_ATOM_CARDINAL);
       if (!p.empty() && p[0] == static_cast<uint32_t>(pid)) return w;
     }
@@ -75,7 +70,7 @@ class Display {
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = win;
-    ev.type = Atom(c_, "_NET_ACTIVE_WINDOW");
+    ev.type = InternAtom(c_, "_NET_ACTIVE_WINDOW");
     ev.data.data32[0] = 2;  // from a pager: the user asked for it
     ev.data.data32[1] = ServerTime();
     xcb_send_event(c_, 0, screen_->root,
@@ -91,7 +86,7 @@ class Display {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_atom_t stamp = Atom(c_, "_VU_TIME_STAMP");
+    xcb_atom_t stamp = InternAtom(c_, "_VU_TIME_STAMP");
     xcb_change_property(c_, XCB_PROP_MODE_APPEND, w, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c_);
     xcb_timestamp_t t = XCB_CURRENT_TIME;
