@@ -91,6 +91,18 @@ TEST_F(KakutyouSettingTest, UpAndDownMoveBetweenTheBoxes) {
   }
 }
 
+TEST_F(KakutyouSettingTest, TabGoesThroughTheBoxesInTheDesignedOrder) {
+  auto w = Open("");
+  std::vector<QWidget*> order = {w->Text1,    w->Command1, w->Command2, w->Text2[0], w->Text2[1],
+                                 w->Text2[2], w->Text2[3], w->Text2[4], w->Command3, w->Text3};
+  w->Text1->setFocus();
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(w->focusWidget(), order[i]) << i;
+    QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(w->focusWidget(), w->Text1);
+}
+
 TEST_F(KakutyouSettingTest, BrowseFillsTheBoxThatLastHadTheFocus) {
   testing::PutExecutable(work_ + "/my \"tool\"", "#!/bin/sh\n");
   Shared().ListedDir = work_;
