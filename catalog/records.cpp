@@ -120,6 +120,13 @@ Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r) {
   return Status::Ok();
 }
 
+Status DecodeFileRecordName(const char* in, std::string& name) {
+  FileRecordNumbers n;
+  if (Status s = DecodeFileRecordNumbers(in, n); !s) return s;
+  GetText(in, kNameField, n.NameLen, name);
+  return Status::Ok();
+}
+
 Status DecodeFileRecord(const char* in, FileRecord& r) {
   FileRecordNumbers n;
   Status s = DecodeFileRecordNumbers(in, n);

@@ -91,6 +91,8 @@ struct FileRecordNumbers {
   std::int32_t Size = 0;
 };
 Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r);
+// The name alone, with the same refusals: for a search by name.
+Status DecodeFileRecordName(const char* in, std::string& name);
 
 // The seven lines of an index entry, CR LF, in code page 932. Fails for a
 // text with a line break in it (it would shift every later line of the

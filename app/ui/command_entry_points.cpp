@@ -34,6 +34,7 @@
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
+#include "viewer/ui/frmView.h"
 
 namespace vu {
 
@@ -193,7 +194,23 @@ void UnpackCommand(frmNowFiles& w) {
   RereadAndRestore(w);
 }
 
-void ViewCommand(frmNowFiles& w) { w.FocusList(); }        // text viewer: frmView
+void ViewCommand(frmNowFiles& w) {
+  w.SaveListPosition();
+  const ListEntry* e = w.CurrentEntry();
+  if (!e || IsDirEntry(e->text)) {
+    w.FocusList();
+  } else {
+    auto& s = Shared();
+    s.SourceDir = WithSeparator(w.Dir1->path());
+    s.TargetFile = s.SourceDir + e->text;
+    if (ViewFile(&w, s.TargetFile)) {
+      RereadAndRestore(w);  // its size and date changed
+      return;
+    }
+  }
+  w.HideListAndRestoreLater();
+}
+
 void ShowExcuteDialog(frmNowFiles& w) {
   frmExcute dialog(&w);
   dialog.exec();

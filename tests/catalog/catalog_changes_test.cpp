@@ -61,8 +61,8 @@ const Change kChanges[] = {
     {"replace files",
      [](const CatalogStore& s, const sfs::path&) {
        return bool(ReplaceDiskFiles(s, EmptyDiskWithOneFile(),
-                                    {{"file.dat", FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)},
-                                     {"dir.dat", DirRecordBytes("q:", 2, 1, 0)}}));
+                                    {{"file.dat", {FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)}},
+                                     {"dir.dat", {DirRecordBytes("q:", 2, 1, 0)}}}));
      }},
     {"add file",
      [](const CatalogStore& s, const sfs::path&) {
