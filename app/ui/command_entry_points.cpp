@@ -25,8 +25,12 @@
 #include "fileops/ui/frmFileMove.h"
 #include "fileops/ui/frmSetDir.h"
 #include "fileops/ui/frmToCopy.h"
+#include "launch/ui/frmExcute.h"
+#include "launch/ui/frmKakutyou.h"
+#include "launch/ui/frmRunMenu.h"
 #include "platform/drives/drives.h"
 #include "platform/fs/path.h"
+#include "platform/process/task_window.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
@@ -207,9 +211,24 @@ void ViewCommand(frmNowFiles& w) {
   w.HideListAndRestoreLater();
 }
 
-void ShowExcuteDialog(frmNowFiles&) {}                     // run a command line: frmExcute
-void ShowRunMenu(frmNowFiles&) {}                          // launch menu: frmRunMenu
-void BringTaskToFront(std::int64_t) {}                     // launch: the started program's window
-void ShowAssocList(frmNowFiles& w) { w.FocusList(); }      // associations: frmKakutyou
+void ShowExcuteDialog(frmNowFiles& w) {
+  frmExcute dialog(&w);
+  dialog.exec();
+  w.activateWindow();  // the window manager leaves no window active
+}
+
+void ShowRunMenu(frmNowFiles& w) {
+  frmRunMenu menu(&w);
+  menu.exec();
+}
+
+void BringTaskToFront(std::int64_t task_id) { process::ActivateTaskWindow(static_cast<pid_t>(task_id)); }
+
+void ShowAssocList(frmNowFiles& w) {
+  frmKakutyou list(&w);
+  list.exec();
+  w.activateWindow();  // the window manager leaves no window active
+  w.FocusList();
+}
 
 }  // namespace vu
