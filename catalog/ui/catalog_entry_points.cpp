@@ -5,6 +5,7 @@
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
+#include "catalog/ui/frmLogLoad.h"
 
 namespace vu {
 namespace {
@@ -30,7 +31,11 @@ void OpenDiskBrowser() {
 }
 
 void OpenImportDialog() { BackToMain(); }     // frmDataIns
-void RunLogImport(QWidget*) {}                // frmLogLoad
+void RunLogImport(QWidget* parent) {
+  frmLogLoad form(parent);
+  form.Load();
+}
+
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku
 void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
 void OpenExportDialog(QWidget*) {}            // frmDataSave
