@@ -52,7 +52,8 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 // "???##### ##/##/##" at `at`, bytes of an item.
 bool IdWindowMatches(std::string_view s, std::size_t at) {
   static constexpr char kShape[] = "???##### ##/##/##";
-  if (s.size() < at + kIdWindow) return false;
+  // The slashes first: they turn away almost every other item at once.
+  if (s.size() < at + kIdWindow || s[at + 11] != '/' || s[at + 14] != '/') return false;
   for (std::size_t k = 0; k < kIdWindow; ++k) {
     char want = kShape[k], got = s[at + k];
     if (want == '#' ? !IsDigit(got) : want != '?' && want != got) return false;
@@ -113,8 +114,9 @@ void LogReader::FeedLine(std::string_view bytes, bool line_end) {
     std::string_view piece = comma ? bytes.substr(0, static_cast<std::size_t>(comma - bytes.data())) : bytes;
     const bool whole = comma != nullptr || line_end;
     if (!item_started_) {
-      std::size_t text = piece.find_first_not_of(' ');
-      piece.remove_prefix(text == std::string_view::npos ? piece.size() : text);
+      std::size_t blanks = 0;
+      while (blanks < piece.size() && piece[blanks] == ' ') ++blanks;
+      piece.remove_prefix(blanks);
       item_started_ = !piece.empty();
     }
     if (!whole) {
@@ -146,60 +148,76 @@ void LogReader::Item(std::string_view item) {
     return;
   }
   if (item.empty()) return;
-
-  // 1: a forum line, "＜*＞    *", in any state.
-  if (StartsWith(item, kOpen)) {
-    std::size_t name_end = std::string_view::npos;
-    bool matched = false;
-    for (std::size_t i = 2; i < item.size() && !matched; i = NextChar(item, i)) {
-      if (item.compare(i, 2, kClose) != 0) continue;
-      if (name_end == std::string_view::npos) name_end = i;
-      matched = item.compare(i + 2, 4, "    ") == 0;
-    }
-    if (matched) {
-      forum_ = text::ToHalfWidth(text::Utf8FromCp932(item.substr(2, name_end - 2)));
-      state_ = 1;
-      return;
-    }
-  }
-  if (state_ >= 1) {
-    // 2: a library heading, "－ LIB # *" or "－ LIB ## *".
-    if (StartsWith(item, kHeading) && item.size() >= 9 && IsDigit(item[7])) {
-      std::size_t digits = item[8] == ' ' ? 1 : (item.size() >= 10 && IsDigit(item[8]) && item[9] == ' ' ? 2 : 0);
-      if (digits != 0) {
-        library_ = forum_ + "(" + std::string(item.substr(3, 4 + digits)) + ")";
+  // Rules 1 to 7 each begin with a known byte; most items begin with none
+  // of them and go straight to rule 8.
+  switch (static_cast<unsigned char>(item[0])) {
+    case 0x81:
+      if (StartsWith(item, kOpen) && ForumLine(item)) return;
+      if (state_ >= 1 && (LibraryHeading(item) || LibraryNumber(item))) return;
+      break;
+    case 'L':
+      if (state_ == 2 && StartsWith(item, kPrompt)) {  // 4
+        library_ = forum_ + library_tag_;
         state_ = 3;
         return;
       }
-    }
-    // 3: a library number typed, "＞#" or "＞##".
-    if (StartsWith(item, kClose) && (item.size() == 3 || item.size() == 4) && IsDigit(item[2]) &&
-        IsDigit(item.back())) {
-      library_tag_ = "(LIB " + std::string(item.substr(2)) + ")";
-      state_ = 2;
-      return;
-    }
-  }
-  if (state_ == 2 && StartsWith(item, kPrompt)) {  // 4
-    library_ = forum_ + library_tag_;
-    state_ = 3;
-    return;
-  }
-  if ((state_ == 2 || state_ == 3) && item == MenuLine()) {  // 5 and 6
-    if (state_ == 2) library_ = forum_ + library_tag_;
-    state_ = 3;
-    skip_next_ = true;
-    return;
-  }
-  if (state_ == 3 && item == ListingHeader()) {  // 7
-    sink_.StartLibrary(library_);
-    state_ = 4;
-    return;
+      break;
+    case 0x83:
+      if ((state_ == 2 || state_ == 3) && item == MenuLine()) {  // 5 and 6
+        if (state_ == 2) library_ = forum_ + library_tag_;
+        state_ = 3;
+        skip_next_ = true;
+        return;
+      }
+      break;
+    case 0x94:
+      if (state_ == 3 && item == ListingHeader()) {  // 7
+        sink_.StartLibrary(library_);
+        state_ = 4;
+        return;
+      }
+      break;
   }
   if (state_ == 4) {  // 8
     LogFileLine line;
     if (FileLineAt(item, line)) sink_.FileLine(line);
   }
+}
+
+// 1: a forum line, "＜*＞    *", in any state.
+bool LogReader::ForumLine(std::string_view item) {
+  std::size_t name_end = std::string_view::npos;
+  bool matched = false;
+  for (std::size_t i = 2; i < item.size() && !matched; i = NextChar(item, i)) {
+    if (item.compare(i, 2, kClose) != 0) continue;
+    if (name_end == std::string_view::npos) name_end = i;
+    matched = item.compare(i + 2, 4, "    ") == 0;
+  }
+  if (!matched) return false;
+  forum_ = text::ToHalfWidth(text::Utf8FromCp932(item.substr(2, name_end - 2)));
+  state_ = 1;
+  return true;
+}
+
+// 2: a library heading, "－ LIB # *" or "－ LIB ## *".
+bool LogReader::LibraryHeading(std::string_view item) {
+  if (!StartsWith(item, kHeading) || item.size() < 9 || !IsDigit(item[7])) return false;
+  std::size_t digits = item[8] == ' ' ? 1 : (item.size() >= 10 && IsDigit(item[8]) && item[9] == ' ' ? 2 : 0);
+  if (digits == 0) return false;
+  library_ = forum_ + "(" + std::string(item.substr(3, 4 + digits)) + ")";
+  state_ = 3;
+  return true;
+}
+
+// 3: a library number typed, "＞#" or "＞##".
+bool LogReader::LibraryNumber(std::string_view item) {
+  if (!StartsWith(item, kClose) || (item.size() != 3 && item.size() != 4) || !IsDigit(item[2]) ||
+      !IsDigit(item.back())) {
+    return false;
+  }
+  library_tag_ = "(LIB " + std::string(item.substr(2)) + ")";
+  state_ = 2;
+  return true;
 }
 
 // The columns of a file line: the ID at column 7, 6, 5 or 4 (from 1), the

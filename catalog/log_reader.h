@@ -74,6 +74,9 @@ class LogReader {
  private:
   void FeedLine(std::string_view bytes, bool line_end);
   void Item(std::string_view item);
+  bool ForumLine(std::string_view item);
+  bool LibraryHeading(std::string_view item);
+  bool LibraryNumber(std::string_view item);
   bool FileLineAt(std::string_view item, LogFileLine& out) const;
 
   LogSink& sink_;
