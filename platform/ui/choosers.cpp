@@ -27,6 +27,17 @@ ChooserRecorder*& Recorder() {
   return recorder;
 }
 
+// A file chooser answered by the recorder: the request is kept, the next
+// answer given ("" for cancel once there is none).
+template <class Request>
+std::string Recorded(std::vector<Request>& requests, std::deque<std::string>& answers, const Request& request) {
+  requests.push_back(request);
+  if (answers.empty()) return {};
+  std::string a = std::move(answers.front());
+  answers.pop_front();
+  return a;
+}
+
 // "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|" in Qt's form, one entry a pair:
 // the description, with the patterns in brackets unless it shows them.
 QStringList QtFilters(const std::string& filter) {
@@ -151,13 +162,7 @@ bool OpenFilterMatches(const std::string& patterns, const std::string& name) {
 }
 
 std::string ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
-  if (ChooserRecorder* r = Recorder()) {
-    r->open_requests_.push_back(request);
-    if (r->open_answers_.empty()) return {};
-    std::string a = std::move(r->open_answers_.front());
-    r->open_answers_.pop_front();
-    return a;
-  }
+  if (ChooserRecorder* r = Recorder()) return Recorded(r->open_requests_, r->open_answers_, request);
   QFileDialog dialog(parent, QString::fromUtf8(request.title), QString::fromUtf8(request.directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -193,13 +198,7 @@ std::string ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
 }
 
 std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-  if (ChooserRecorder* r = Recorder()) {
-    r->save_requests_.push_back(request);
-    if (r->save_answers_.empty()) return {};
-    std::string a = std::move(r->save_answers_.front());
-    r->save_answers_.pop_front();
-    return a;
-  }
+  if (ChooserRecorder* r = Recorder()) return Recorded(r->save_requests_, r->save_answers_, request);
   QFileDialog dialog(parent, QString::fromUtf8(request.title), QString::fromUtf8(request.directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
