@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/text/cp932.h"
 #include "platform/text/halfwidth.h"
 
@@ -61,6 +65,47 @@ bool IdWindowMatches(std::string_view s, std::size_t at) {
   return true;
 }
 
+// The first comma or line end at or after `from`; the size when there is
+// none. One pass finds both, 32 or 16 bytes at a time where the processor
+// can: items are a few dozen bytes long, so a call per delimiter must be
+// cheap.
+std::size_t NextDelimiterTail(std::string_view s, std::size_t i) {
+  for (; i < s.size(); ++i) {
+    if (s[i] == '\n' || s[i] == ',') return i;
+  }
+  return s.size();
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t NextDelimiterAvx2(std::string_view s, std::size_t i) {
+  const __m256i line_end = _mm256_set1_epi8('\n'), comma = _mm256_set1_epi8(',');
+  for (; i + 32 <= s.size(); i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.data() + i));
+    auto hits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, line_end), _mm256_cmpeq_epi8(v, comma))));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return NextDelimiterTail(s, i);
+}
+
+std::size_t NextDelimiterSse2(std::string_view s, std::size_t i) {
+  const __m128i line_end = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(',');
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, line_end), _mm_cmpeq_epi8(v, comma))));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  return NextDelimiterTail(s, i);
+}
+
+std::size_t NextDelimiter(std::string_view s, std::size_t from) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? NextDelimiterAvx2(s, from) : NextDelimiterSse2(s, from);
+}
+#else
+std::size_t NextDelimiter(std::string_view s, std::size_t from) { return NextDelimiterTail(s, from); }
+#endif
+
 }  // namespace
 
 bool NameIsBlank(const LogFileLine& line) {
@@ -88,58 +133,54 @@ FileRecord LogRecord(const LogFileLine& line) {
 }
 
 void LogReader::Feed(std::string_view block) {
-  while (!block.empty()) {
-    const char* nl = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
-    std::size_t len = nl ? static_cast<std::size_t>(nl - block.data()) : block.size();
-    FeedLine(block.substr(0, len), nl != nullptr);
-    block.remove_prefix(nl ? len + 1 : len);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = NextDelimiter(block, start);
+    if (end == block.size()) break;
+    Piece(block.substr(start, end - start), block[end]);
+    start = end + 1;
   }
+  if (start < block.size()) Piece(block.substr(start), '\0');
 }
 
 void LogReader::End() {
-  if (line_open_) FeedLine({}, true);
+  if (line_open_) Piece({}, '\n');
 }
 
-// Bytes of one line: all of it when `line_end`, otherwise the start of a
-// line that the next block goes on with.
-void LogReader::FeedLine(std::string_view bytes, bool line_end) {
-  if (line_end) {
+// Bytes of an item up to `end`: a comma, a line end, or NUL for the end of
+// the block, after which the item goes on in the next one.
+void LogReader::Piece(std::string_view piece, char end) {
+  if (end == '\n') {
     ++lines_;
     line_open_ = false;
-  } else if (!bytes.empty()) {
+  } else {
     line_open_ = true;
   }
-  for (;;) {
-    const char* comma = static_cast<const char*>(std::memchr(bytes.data(), ',', bytes.size()));
-    std::string_view piece = comma ? bytes.substr(0, static_cast<std::size_t>(comma - bytes.data())) : bytes;
-    const bool whole = comma != nullptr || line_end;
-    if (!item_started_) {
-      std::size_t blanks = 0;
-      while (blanks < piece.size() && piece[blanks] == ' ') ++blanks;
-      piece.remove_prefix(blanks);
-      item_started_ = !piece.empty();
-    }
-    if (!whole) {
-      // Kept up to one byte past the limit, so that a CR there can still be
-      // told from the item's own bytes.
-      std::size_t room = kMaxLogItem + 1 - std::min(carry_.size(), kMaxLogItem + 1);
-      carry_.append(piece.substr(0, room));
-      return;
-    }
-    std::string_view item = piece;
-    if (!carry_.empty()) {
-      std::size_t room = kMaxLogItem + 1 - std::min(carry_.size(), kMaxLogItem + 1);
-      carry_.append(piece.substr(0, room));
-      item = carry_;
-    }
-    item = item.substr(0, kMaxLogItem + 1);
-    if (comma == nullptr && !item.empty() && item.back() == '\r') item.remove_suffix(1);
-    Item(item.substr(0, kMaxLogItem));
-    carry_.clear();
-    item_started_ = false;
-    if (comma == nullptr) return;
-    bytes.remove_prefix(static_cast<std::size_t>(comma - bytes.data()) + 1);
+  if (!item_started_) {
+    std::size_t blanks = 0;
+    while (blanks < piece.size() && piece[blanks] == ' ') ++blanks;
+    piece.remove_prefix(blanks);
+    item_started_ = !piece.empty();
   }
+  // The carry keeps up to one byte past the limit, so that a CR there can
+  // still be told from the item's own bytes.
+  auto carry = [this](std::string_view more) {
+    carry_.append(more.substr(0, kMaxLogItem + 1 - std::min(carry_.size(), kMaxLogItem + 1)));
+  };
+  if (end == '\0') {
+    carry(piece);
+    return;
+  }
+  std::string_view item = piece;
+  if (!carry_.empty()) {
+    carry(piece);
+    item = carry_;
+  }
+  item = item.substr(0, kMaxLogItem + 1);
+  if (end == '\n' && !item.empty() && item.back() == '\r') item.remove_suffix(1);
+  Item(item.substr(0, kMaxLogItem));
+  carry_.clear();
+  item_started_ = false;
 }
 
 void LogReader::Item(std::string_view item) {

@@ -72,7 +72,7 @@ class LogReader {
   std::uint64_t lines() const { return lines_; }
 
  private:
-  void FeedLine(std::string_view bytes, bool line_end);
+  void Piece(std::string_view piece, char end);
   void Item(std::string_view item);
   bool ForumLine(std::string_view item);
   bool LibraryHeading(std::string_view item);
