@@ -321,6 +321,46 @@ class Recorder : public LogSink {
   std::string events;
 };
 
+// The columns of one file line, as the reader hands them over.
+class Columns : public LogSink {
+ public:
+  void StartLibrary(const std::string&) override {}
+  void FileLine(const LogFileLine& line) override {
+    seen.push_back(std::string(line.number) + "|" + std::string(line.name) + "|" + std::string(line.description));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(LogColumns, AreBytesAndNeverSplitADoubleByteCharacter) {
+  const std::string tsu = Cp("ツ"), desc = Cp("説明");
+  // With a one-digit number the ID is at byte 3 and the name at byte 36.
+  const std::string head = "1  ABC12345 97/05/12    1234    15  ";
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string seen;  // number|name|description
+  } cases[] = {
+      {"an 8.3 name and its description", head + "TOOL.LZH     " + desc, "1|TOOL.LZH    |" + desc},
+      {"a double-byte name is counted in bytes", head + tsu + tsu + ".LZH    " + " " + desc,
+       "1|" + tsu + tsu + ".LZH    |" + desc},
+      {"a character on the last name column stays whole", head + "ABCDEFGHIJK" + tsu + desc,
+       "1|ABCDEFGHIJK" + tsu + "|" + desc},
+      {"a character across the first name column is not the name's",
+       "1  ABC12345 97/05/12    1234       " + tsu + "NAME.LZH    " + desc, "1|NAME.LZH   |" + desc},
+  };
+  ASSERT_EQ(head.size(), 36u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Columns sink;
+    LogReader reader(sink);
+    LogWriter log;
+    log.Forum("F").Heading(1).Header().Raw(c.line + "\r\n");
+    reader.Feed(log.bytes());
+    reader.End();
+    EXPECT_EQ(sink.seen, std::vector<std::string>{c.seen});
+  }
+}
+
 TEST_F(LogImportTest, BlocksSplitAtEveryByteGiveTheSameLibrariesAndRecords) {
   LogWriter log;
   log.Forum("メ─").Heading(1).Header().File(12, "ツール.LZH", 1, "説明, 次");
