@@ -5,6 +5,8 @@
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
+#include "catalog/ui/frmDataIns.h"
+#include "catalog/ui/frmDataSave.h"
 #include "catalog/ui/frmLogLoad.h"
 
 namespace vu {
@@ -30,7 +32,14 @@ void OpenDiskBrowser() {
   w->show();
 }
 
-void OpenImportDialog() { BackToMain(); }     // frmDataIns
+void OpenImportDialog() {
+  auto* d = new frmDataIns;
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->Load();
+  d->show();
+  d->activateWindow();
+}
+
 void RunLogImport(QWidget* parent) {
   frmLogLoad form(parent);
   form.Load();
@@ -38,7 +47,12 @@ void RunLogImport(QWidget* parent) {
 
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku
 void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
-void OpenExportDialog(QWidget*) {}            // frmDataSave
+void OpenExportDialog(QWidget* parent) {
+  frmDataSave d(parent);
+  d.Load();
+  d.exec();
+}
+
 void AddFileRecordCommand() {
   if (frDataBase* b = frDataBase::Current()) b->AddRecordCommand();
 }
