@@ -135,9 +135,23 @@ FileRecord LogRecord(const LogFileLine& line) {
 void LogReader::Feed(std::string_view block) {
   std::size_t start = 0;
   for (;;) {
-    std::size_t end = NextDelimiter(block, start);
+    const std::size_t end = NextDelimiter(block, start);
     if (end == block.size()) break;
-    Piece(block.substr(start, end - start), block[end]);
+    if (!carry_.empty() || item_started_) {
+      Piece(block.substr(start, end - start), block[end]);
+    } else {
+      // An item that lies whole in the block, the common case: read in place.
+      while (start < end && block[start] == ' ') ++start;
+      std::string_view item = block.substr(start, std::min(end - start, kMaxLogItem + 1));
+      if (block[end] == '\n') {
+        ++lines_;
+        line_open_ = false;
+        if (!item.empty() && item.back() == '\r') item.remove_suffix(1);
+      } else {
+        line_open_ = true;
+      }
+      Item(item.substr(0, kMaxLogItem));
+    }
     start = end + 1;
   }
   if (start < block.size()) Piece(block.substr(start), '\0');
