@@ -48,10 +48,9 @@ void LogImport::Feed(std::string_view block) {
 }
 
 void LogImport::Finish() {
-  if (report_.stopped) return;
-  reader_.End();
+  if (!report_.stopped) reader_.End();
   report_.lines = reader_.lines();
-  FinishLibrary();
+  if (!report_.stopped) FinishLibrary();
 }
 
 void LogImport::Fail(std::string error) {

@@ -458,6 +458,7 @@ TEST_F(LogImportTest, AFailedWriteStopsTheImportAndKeepsTheDisksMade) {
     // A step that fails after a change is done (its journal cannot be
     // removed) does not undo it; any other stops the import and says why.
     EXPECT_EQ(r.stop_error.empty(), !r.stopped);
+    EXPECT_GT(r.lines, 0u);  // the lines read before it stopped
     EXPECT_TRUE(r.stopped || r.complete());
     RecoveryReport rec;
     ASSERT_TRUE(RecoverCatalog(store_, rec));
