@@ -7,6 +7,7 @@
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmDataIns.h"
 #include "catalog/ui/frmDataSave.h"
+#include "catalog/ui/frmLogLoad.h"
 
 namespace vu {
 namespace {
@@ -39,7 +40,11 @@ void OpenImportDialog() {
   d->activateWindow();
 }
 
-void RunLogImport(QWidget*) {}                // frmLogLoad
+void RunLogImport(QWidget* parent) {
+  frmLogLoad form(parent);
+  form.Load();
+}
+
 void OpenSearchDialog() { BackToMain(); }     // frmKensaku
 void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
 void OpenExportDialog(QWidget* parent) {
