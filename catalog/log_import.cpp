@@ -1,6 +1,7 @@
 #include "catalog/log_import.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 namespace vu::catalog {
 namespace {
 
-constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kMapWindow = 16 << 20;  // a multiple of the page size
 
 // A notice's lines run together, for one line of the report.
 std::string OneLine(const Notice& n) {
@@ -170,18 +171,21 @@ Status ImportLogFile(const std::string& path, LogImport& import) {
     ::close(fd);
     return fail(StoreError::Io, "ログは通常のファイルではありません", 0);
   }
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::string block(kReadBlock, '\0');
-  for (;;) {
-    ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+  // Mapped a window at a time: the bytes reach the reader without a copy,
+  // and what is mapped stays bounded whatever the size of the log. The
+  // windows overlap nothing; the reader carries what a window cuts.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  for (std::uint64_t at = 0; at < size; at += kMapWindow) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kMapWindow, size - at));
+    void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
+    if (p == MAP_FAILED) {
       int e = errno;
       ::close(fd);
       return fail(StoreError::Io, "ログを読めません", e);
     }
-    if (n == 0) break;
-    import.Feed(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    (void)::madvise(p, n, MADV_SEQUENTIAL);
+    import.Feed(std::string_view(static_cast<const char*>(p), n));
+    ::munmap(p, n);
     if (import.stopped()) break;
   }
   ::close(fd);

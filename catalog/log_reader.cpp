@@ -65,45 +65,78 @@ bool IdWindowMatches(std::string_view s, std::size_t at) {
   return true;
 }
 
-// The first comma or line end at or after `from`; the size when there is
-// none. One pass finds both, 32 or 16 bytes at a time where the processor
-// can: items are a few dozen bytes long, so a call per delimiter must be
-// cheap.
-std::size_t NextDelimiterTail(std::string_view s, std::size_t i) {
-  for (; i < s.size(); ++i) {
-    if (s[i] == '\n' || s[i] == ',') return i;
+// The commas and line ends of a block, in order. They are found 64 bytes at
+// a time into a bit mask and handed out from it: items are a few dozen bytes
+// long, so finding the next one must cost little more than a bit scan.
+class Delimiters {
+ public:
+  explicit Delimiters(std::string_view s) : s_(s) { mask_ = MaskAt(0); }
+
+  // The next delimiter after the last one handed out; the size when none.
+  std::size_t Next() {
+    while (mask_ == 0) {
+      if (base_ + 64 >= s_.size()) return s_.size();
+      base_ += 64;
+      mask_ = MaskAt(base_);
+    }
+    const std::size_t at = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    return at;
   }
-  return s.size();
-}
+
+ private:
+  // Bit k for a delimiter at base + k.
+  std::uint64_t MaskAt(std::size_t base) const {
+    if (base + 64 <= s_.size()) return WholeMask(s_.data() + base);
+    std::uint64_t m = 0;
+    for (std::size_t k = 0; base + k < s_.size(); ++k) {
+      if (s_[base + k] == '\n' || s_[base + k] == ',') m |= std::uint64_t{1} << k;
+    }
+    return m;
+  }
+
+  static std::uint64_t WholeMask(const char* p);
+
+  std::string_view s_;
+  std::size_t base_ = 0;
+  std::uint64_t mask_ = 0;
+};
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) std::size_t NextDelimiterAvx2(std::string_view s, std::size_t i) {
-  const __m256i line_end = _mm256_set1_epi8('\n'), comma = _mm256_set1_epi8(',');
-  for (; i + 32 <= s.size(); i += 32) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.data() + i));
-    auto hits = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, line_end), _mm256_cmpeq_epi8(v, comma))));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
-  }
-  return NextDelimiterTail(s, i);
+__attribute__((target("avx2"))) inline std::uint32_t HalfMaskAvx2(const char* q) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')))));
 }
 
-std::size_t NextDelimiterSse2(std::string_view s, std::size_t i) {
+__attribute__((target("avx2"))) std::uint64_t MaskAvx2(const char* p) {
+  return HalfMaskAvx2(p) | std::uint64_t{HalfMaskAvx2(p + 32)} << 32;
+}
+
+std::uint64_t MaskSse2(const char* p) {
   const __m128i line_end = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(',');
-  for (; i + 16 <= s.size(); i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, line_end), _mm_cmpeq_epi8(v, comma))));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  std::uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    m |= std::uint64_t{static_cast<std::uint16_t>(
+             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, line_end), _mm_cmpeq_epi8(v, comma))))}
+         << (16 * k);
   }
-  return NextDelimiterTail(s, i);
+  return m;
 }
 
-std::size_t NextDelimiter(std::string_view s, std::size_t from) {
+std::uint64_t Delimiters::WholeMask(const char* p) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? NextDelimiterAvx2(s, from) : NextDelimiterSse2(s, from);
+  return avx2 ? MaskAvx2(p) : MaskSse2(p);
 }
 #else
-std::size_t NextDelimiter(std::string_view s, std::size_t from) { return NextDelimiterTail(s, from); }
+std::uint64_t Delimiters::WholeMask(const char* p) {
+  std::uint64_t m = 0;
+  for (int k = 0; k < 64; ++k) {
+    if (p[k] == '\n' || p[k] == ',') m |= std::uint64_t{1} << k;
+  }
+  return m;
+}
 #endif
 
 }  // namespace
@@ -133,9 +166,10 @@ FileRecord LogRecord(const LogFileLine& line) {
 }
 
 void LogReader::Feed(std::string_view block) {
+  Delimiters delimiters(block);
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = NextDelimiter(block, start);
+    const std::size_t end = delimiters.Next();
     if (end == block.size()) break;
     if (!carry_.empty() || item_started_) {
       Piece(block.substr(start, end - start), block[end]);

@@ -15,4 +15,8 @@ namespace vu::text {
 // UTF-8 in, UTF-8 out. Invalid UTF-8 bytes pass through unchanged.
 std::string ToHalfWidth(std::string_view utf8);
 
+// The same conversion asking ICU for every character, however slow: what
+// the shortcuts of ToHalfWidth are checked against.
+std::string ToHalfWidthByIcu(std::string_view utf8);
+
 }  // namespace vu::text
