@@ -1,0 +1,68 @@
+// zumora dupes [--options FILE] [DISK...]: the rows the duplicate search
+// lists, groups of equal names in the order of their first occurrence, one
+// row a line as zumora search prints them.
+#include "cli/command.h"
+#include "cli/search_output.h"
+
+#include "search/duplicate_search.h"
+#include "search/search_disks.h"
+
+namespace vu::cli {
+namespace {
+
+class DupesCommand : public Command {
+ public:
+  std::string_view name() const override { return "dupes"; }
+  std::string_view args() const override { return "[--options FILE] [--threads N] [DISK...]"; }
+  std::string_view summary() const override { return "2 回以上現れるファイル名をすべて出す (同名検索)"; }
+  std::string_view details() const override {
+    return "同名検索と同じ結果を、1 行に 1 件、ファイル名・ディスク名・ディレクトリ・タイトルを\n"
+           "タブで区切って出します。名前は大文字と小文字、全角と半角も区別して比べます。\n"
+           "DISK を省けばすべてのディスクを、カタログ画面の一覧の順に読みます。\n"
+           "  --options FILE  同名検索のオプション (省略時はデータフォルダの kankyo5.dat)\n"
+           "  --threads N     読むスレッドの数 (省略時はプロセッサの数)\n"
+           "読めないディスクがあれば、読めた分で探してから理由を標準エラーに出し、1 で終わります。\n";
+  }
+
+  int Run(const std::vector<std::string>& args, Context& ctx) override {
+    search::DuplicateSearchSpec spec;
+    std::vector<std::string> operands;
+    std::optional<std::string> options;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (options_done || a.empty() || a[0] != '-') {
+        operands.push_back(a);
+      } else if (a == "--") {
+        options_done = true;
+      } else if (a == "--options" && i + 1 < args.size() && !options) {
+        options = args[++i];
+      } else if (a == "--threads" && i + 1 < args.size()) {
+        std::optional<int> n = ThreadCount(args[++i]);
+        if (!n) return Usage(ctx, "--threads は 1 から 256 までの数です: " + Shown(args[i]));
+        spec.threads = *n;
+      } else {
+        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
+      }
+    }
+    if (options && options->empty()) return Usage(ctx, "--options のファイル名が空です");
+    catalog::Status loaded = options ? search::LoadDuplicateOptionsFile(*options, spec)
+                                     : search::LoadDuplicateOptions(ctx.store, spec);
+    if (!loaded) return Fail(ctx, Shown(loaded.error));
+    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, spec.disks); !s) return Fail(ctx, Shown(s.error));
+
+    std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(spec));
+    RowPrinter printer(ctx.out);
+    for (;;) {
+      search::SearchStep step = search->Step(SIZE_MAX, std::chrono::milliseconds(50));
+      printer.Print(step.rows);
+      if (step.finished) break;
+    }
+    return FinishRows(printer, ctx, name(), search->faults());
+  }
+};
+
+REGISTER_COMMAND(DupesCommand, 61);
+
+}  // namespace
+}  // namespace vu::cli

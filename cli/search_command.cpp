@@ -1,0 +1,70 @@
+// zumora search [--title] PATTERN [DISK...]: the rows the search window
+// lists, one a line, the cells file name, disk, directory and title
+// separated by tabs.
+#include "cli/command.h"
+#include "cli/search_output.h"
+
+#include "search/name_search.h"
+#include "search/search_disks.h"
+
+namespace vu::cli {
+namespace {
+
+class SearchCommand : public Command {
+ public:
+  std::string_view name() const override { return "search"; }
+  std::string_view args() const override { return "[--title] [--threads N] PATTERN [DISK...]"; }
+  std::string_view summary() const override { return "ファイル名 (--title: タイトル) がパターンに合うファイルを探す"; }
+  std::string_view details() const override {
+    return "ファイル名検索と同じ結果を、1 行に 1 件、ファイル名・ディスク名・ディレクトリ・タイトルを\n"
+           "タブで区切って出します。大文字と小文字は区別しません。\n"
+           "DISK を省けばすべてのディスクを、どの順に指定してもカタログ画面の一覧の順に探します。\n"
+           "  --title      タイトルで探します\n"
+           "  --threads N  読むスレッドの数 (省略時はプロセッサの数)\n"
+           "読めないディスクがあれば、読めた分を出してから理由を標準エラーに出し、1 で終わります。\n";
+  }
+
+  int Run(const std::vector<std::string>& args, Context& ctx) override {
+    search::NameSearchSpec spec;
+    std::vector<std::string> operands;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (options_done || a.empty() || a[0] != '-') {
+        operands.push_back(a);
+      } else if (a == "--") {
+        options_done = true;
+      } else if (a == "--title") {
+        spec.field = search::SearchField::Title;
+      } else if (a == "--threads" && i + 1 < args.size()) {
+        std::optional<int> n = ThreadCount(args[++i]);
+        if (!n) return Usage(ctx, "--threads は 1 から 256 までの数です: " + Shown(args[i]));
+        spec.threads = *n;
+      } else {
+        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
+      }
+    }
+    if (operands.empty()) return Usage(ctx, "パターンを指定してください");
+    spec.pattern = operands.front();
+    if (std::string why = search::SearchPatternProblem(spec.pattern); !why.empty()) return Usage(ctx, Shown(why));
+    operands.erase(operands.begin());
+    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, spec.disks); !s) return Fail(ctx, Shown(s.error));
+
+    std::unique_ptr<search::NameSearch> search;
+    if (catalog::Status s = search::NameSearch::Start(ctx.store, std::move(spec), search); !s) {
+      return Usage(ctx, Shown(s.error));
+    }
+    RowPrinter printer(ctx.out);
+    for (;;) {
+      search::SearchStep step = search->Step(SIZE_MAX, std::chrono::milliseconds(50));
+      printer.Print(step.rows);
+      if (step.finished) break;
+    }
+    return FinishRows(printer, ctx, name(), search->faults());
+  }
+};
+
+REGISTER_COMMAND(SearchCommand, 60);
+
+}  // namespace
+}  // namespace vu::cli

@@ -1,0 +1,46 @@
+#include "cli/search_output.h"
+
+namespace vu::cli {
+
+std::optional<int> ThreadCount(const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int n = std::stoi(value);
+  if (n < 1 || n > 256) return std::nullopt;
+  return n;
+}
+
+void RowPrinter::Print(const std::vector<search::SearchRow>& rows) {
+  for (const auto& r : rows) {
+    buffer_ += Shown(r.name);
+    buffer_ += '\t';
+    buffer_ += Shown(r.disk);
+    buffer_ += '\t';
+    buffer_ += Shown(r.directory);
+    buffer_ += '\t';
+    buffer_ += Shown(r.title);
+    buffer_ += '\n';
+    if (buffer_.size() >= (1 << 20)) Flush();
+  }
+}
+
+void RowPrinter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+int FinishRows(RowPrinter& printer, Context& ctx, std::string_view command, const std::vector<search::DiskFault>& faults) {
+  printer.Flush();
+  ctx.out.flush();
+  int status = kExitOk;
+  if (!ctx.out) {
+    ctx.err << "zumora: " << command << ": 標準出力に書けません\n";
+    status = kExitFailure;
+  }
+  for (const auto& f : faults) {
+    ctx.err << "zumora: " << command << ": " << Shown(f.disk) << ": " << Shown(f.reason) << "\n";
+    status = kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace vu::cli

@@ -1,0 +1,49 @@
+// One disk as both searches read it: its file.dat from record 1 to the
+// index's FileCount, its dir.dat once for the directory paths of the rows,
+// and the faults met on the way, each said once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_store.h"
+#include "catalog/record_files.h"
+#include "search/search_types.h"
+
+namespace vu::search {
+
+class DiskReading {
+ public:
+  // Opens both record files. False when file.dat cannot be read at all; a
+  // dir.dat that cannot be read is a fault, and every path is then "".
+  bool Open(const catalog::CatalogStore& store, const SearchDisk& disk);
+
+  // The records there are to read: FileCount, or fewer when file.dat is
+  // shorter (a fault).
+  int readable() const { return readable_; }
+  catalog::FileRecordReader& records() { return records_; }
+
+  // The catalog path of directory `dir_no`, built once per directory; ""
+  // (and a fault) when dir.dat cannot give it.
+  const std::string& Path(int dir_no);
+
+  void NoteFault(std::string reason);
+  bool has_fault() const { return !reasons_.empty(); }
+  DiskFault Fault() const;
+
+ private:
+  std::string disk_;
+  catalog::FileRecordReader records_;
+  catalog::DirRecordReader dirs_;
+  bool dirs_open_ = false;
+  int readable_ = 0;
+  std::vector<std::string> paths_;
+  std::vector<char> path_known_;  // 0 not built yet, 1 built, 2 cannot be built
+  std::vector<std::string> reasons_;
+};
+
+// The faults of `disks` that have one, in their order.
+std::vector<DiskFault> FaultsOf(const std::vector<DiskReading>& disks);
+
+}  // namespace vu::search
