@@ -37,12 +37,6 @@ struct NameSearchSpec {
   int threads = 0;  // 0: one per processor
 };
 
-struct SearchStep {
-  std::vector<SearchRow> rows;  // the next rows in order
-  Progress progress;
-  bool finished = false;
-};
-
 class NameSearch {
  public:
   // BadName with SearchPatternProblem's text for a pattern that cannot be

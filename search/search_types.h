@@ -40,6 +40,13 @@ struct Progress {
   }
 };
 
+// What one Step of a search hands over.
+struct SearchStep {
+  std::vector<SearchRow> rows;  // the next rows in order
+  Progress progress;
+  bool finished = false;
+};
+
 // The lines of the box that ends a search with faults: each disk and why.
 std::string FaultText(const std::vector<DiskFault>& faults);
 
