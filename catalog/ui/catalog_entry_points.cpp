@@ -5,6 +5,8 @@
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
+#include "search/ui/frmDoumei.h"
+#include "search/ui/frmKensaku.h"
 
 namespace vu {
 namespace {
@@ -29,10 +31,26 @@ void OpenDiskBrowser() {
   w->show();
 }
 
+void OpenSearchDialog() {
+  auto* d = new frmKensaku;
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->Load();
+  d->show();
+  d->activateWindow();
+}
+
+void OpenDuplicateSearch() {
+  auto* w = new frmDoumei;
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  if (!w->Load()) {
+    w->close();
+    return;
+  }
+  w->show();
+}
+
 void OpenImportDialog() { BackToMain(); }     // frmDataIns
 void RunLogImport(QWidget*) {}                // frmLogLoad
-void OpenSearchDialog() { BackToMain(); }     // frmKensaku
-void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
 void OpenExportDialog(QWidget*) {}            // frmDataSave
 void AddFileRecordCommand() {
   if (frDataBase* b = frDataBase::Current()) b->AddRecordCommand();

@@ -1,0 +1,79 @@
+#include "search/ui/frmKenShow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeView>
+
+#include <climits>
+
+#include "app/shared_state.h"
+#include "platform/ui/message_box.h"
+#include "search/ui/search_start.h"
+
+namespace vu {
+
+frmKenShow::frmKenShow() : SearchResultWindow("frmKenShow", "検索結果", "ファイル名検索") {
+  QMenu* copy = AddMenu("コピー", "pppCopy");
+  AddAction(copy, "テキストファイル", "gd154", &SearchResultWindow::ExportToFile);
+  AddAction(copy, "クリップボード", "gd652", &SearchResultWindow::ExportToClipboard);
+  AddAction(nullptr, "フォント", "ccFontChange", &SearchResultWindow::FontCommand);
+  AddAction(nullptr, "戻る", "pppEnd", &SearchResultWindow::ReturnCommand);
+  ListView1->header()->setSectionsClickable(true);
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frmKenShow::ColumnClick);
+}
+
+frmKenShow::~frmKenShow() = default;
+
+bool frmKenShow::Load() {
+  const auto& s = Shared();
+  Restore();
+  if (std::string why = PendingChangeText(); !why.empty()) {
+    ui::MsgBox(why, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
+    return false;
+  }
+  search::NameSearchSpec spec;
+  spec.field = s.SearchMode == 2 ? search::SearchField::Name : search::SearchField::Title;
+  spec.pattern = s.SearchPattern;
+  spec.disks = SelectedSearchDisks();
+  std::int64_t total = 0;
+  for (const auto& d : spec.disks) total += std::max(0, d.file_count);
+  if (catalog::Status st = search::NameSearch::Start(catalog::CatalogStore("."), std::move(spec), search_); !st) {
+    ui::MsgBox(st.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
+    return false;
+  }
+  bar_scale_ = static_cast<int>(total / INT_MAX + 1);
+  ProgressBar1->setRange(0, total > 0 ? static_cast<int>(total / bar_scale_) : 1);
+  ProgressBar1->setValue(0);
+  Label1->setText(QString::fromUtf8("検索中"));
+  StartTimer();
+  return true;
+}
+
+void frmKenShow::ColumnClick(int column) {
+  // The toggle set: descending; clear: ascending. It turns at each click.
+  const bool ascending = !sort_toggle_;
+  sort_toggle_ = !sort_toggle_;
+  model()->SortBy({{static_cast<SearchResultModel::Column>(column), ascending}});
+}
+
+search::SearchStep frmKenShow::StepSearch(std::size_t max_rows) { return search_->Step(max_rows); }
+
+void frmKenShow::ShowProgress(const search::SearchStep& step) {
+  ProgressBar1->setValue(static_cast<int>(step.progress.done / bar_scale_));
+  ShowCaption(std::to_string(step.progress.Percent()) + "%検索中");
+}
+
+void frmKenShow::CancelSearch() {
+  if (search_) search_->Cancel();
+}
+
+std::vector<search::DiskFault> frmKenShow::Faults() const { return search_ ? search_->faults() : std::vector<search::DiskFault>{}; }
+
+std::vector<SearchResultModel::Key> frmKenShow::ListingKeys() const {
+  return {{SearchResultModel::kDisk}, {SearchResultModel::kDirectory}, {SearchResultModel::kName}};
+}
+
+std::string frmKenShow::ListingText(std::vector<search::SearchRow> rows) const { return browse::SearchListing(rows); }
+
+}  // namespace vu
