@@ -59,6 +59,9 @@ struct DuplicateSearch::State {
   DiskPipeline<CollectedChunk> pipeline;
   Phase phase = Phase::Reading;
   bool cancelled = false;
+  std::vector<CollectedChunk> taken;  // from the pipeline, gathered up to taken_at
+  std::size_t taken_at = 0;
+  bool all_read = false;
 
   // Every collected name once, with its first and last occurrence and how
   // many there are; every occurrence with its group and the next of it.
@@ -160,10 +163,17 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   SearchStep step;
   if (st.cancelled) return step;
   if (st.phase == Phase::Reading) {
-    std::vector<CollectedChunk> chunks;
-    const bool all_read = st.pipeline.Take(chunks, wait);
-    for (auto& c : chunks) st.Gather(c);
-    if (!all_read) {
+    // The names gathered a slice at a time, so the window's tick stays short.
+    if (st.taken_at == st.taken.size() && !st.all_read) {
+      st.taken.clear();
+      st.taken_at = 0;
+      st.all_read = st.pipeline.Take(st.taken, wait);
+    }
+    for (std::size_t names = 0; st.taken_at < st.taken.size() && names < max_names; ++st.taken_at) {
+      names += st.taken[st.taken_at].names.size();
+      st.Gather(st.taken[st.taken_at]);
+    }
+    if (!st.all_read || st.taken_at < st.taken.size()) {
       step.progress = {std::min(st.read.load(), st.total), st.total};
       return step;
     }

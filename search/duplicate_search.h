@@ -43,7 +43,8 @@ class DuplicateSearch {
   static std::unique_ptr<DuplicateSearch> Start(const catalog::CatalogStore& store, DuplicateSearchSpec spec);
   ~DuplicateSearch();
 
-  // Reading: takes the names ready (waiting up to `wait` when none is).
+  // Reading: takes up to about `max_names` of the names ready (waiting up
+  // to `wait` when none is).
   // Comparing: lists the groups of up to `max_names` collected names.
   // The progress is that of the phase the step ends in.
   SearchStep Step(std::size_t max_names = 20000, std::chrono::milliseconds wait = {});
