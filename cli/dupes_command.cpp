@@ -54,7 +54,7 @@ class DupesCommand : public Command {
     std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(spec));
     RowPrinter printer(ctx.out);
     for (;;) {
-      search::SearchStep step = search->Step(SIZE_MAX, std::chrono::milliseconds(50));
+      search::SearchStep step = search->Step(4096, std::chrono::milliseconds(50));
       printer.Print(step.rows);
       if (step.finished) break;
     }

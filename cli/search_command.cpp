@@ -56,7 +56,7 @@ class SearchCommand : public Command {
     }
     RowPrinter printer(ctx.out);
     for (;;) {
-      search::SearchStep step = search->Step(SIZE_MAX, std::chrono::milliseconds(50));
+      search::SearchStep step = search->Step(4096, std::chrono::milliseconds(50));
       printer.Print(step.rows);
       if (step.finished) break;
     }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
+#include <functional>
+#include <string_view>
 
 #include "catalog/records.h"
 #include "search/disk_pipeline.h"
@@ -15,15 +17,25 @@ namespace {
 constexpr int kChunkRecords = 1024;
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// A name kept by the options, as a worker hands it over.
-struct Collected {
-  std::string name;
-  std::string title;
-  int dir_no = 0;
-};
+// The names a worker kept from a run of records of one disk: their texts
+// in one buffer, each with its hash, worked out by the worker.
 struct CollectedChunk {
+  struct Item {
+    std::uint32_t name_at, name_size, title_at, title_size;
+    int dir_no;
+    std::size_t hash;
+  };
   std::uint32_t disk = 0;
-  std::vector<Collected> names;
+  std::string bytes;
+  std::vector<Item> items;
+
+  std::string_view Text(std::uint32_t at, std::uint32_t size) const { return std::string_view(bytes).substr(at, size); }
+  void Add(std::string_view name, std::string_view title, int dir_no) {
+    const auto at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(name).append(title);
+    items.push_back({at, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(at + name.size()),
+                     static_cast<std::uint32_t>(title.size()), dir_no, std::hash<std::string_view>{}(name)});
+  }
 };
 
 catalog::Status Compiled(const browse::PatternList& list, DuplicateSearchSpec& spec) {
@@ -59,14 +71,19 @@ struct DuplicateSearch::State {
   DiskPipeline<CollectedChunk> pipeline;
   Phase phase = Phase::Reading;
   bool cancelled = false;
-  std::vector<CollectedChunk> taken;  // from the pipeline, gathered up to taken_at
+  // Every chunk taken from the pipeline, kept to the end: the names and
+  // titles stay in them. Those before taken_at are gathered.
+  std::deque<CollectedChunk> taken;
   std::size_t taken_at = 0;
   bool all_read = false;
 
-  // Every collected name once, with its first and last occurrence and how
-  // many there are; every occurrence with its group and the next of it.
+  // Every collected name once (its text in its first chunk), with its first and
+  // last occurrence and how many there are; every occurrence with its
+  // group and the next of it; an open-addressing table from a name's hash
+  // to its group.
   struct Group {
-    const std::string* name = nullptr;
+    std::size_t hash = 0;
+    std::uint32_t chunk = 0, name_at = 0, name_size = 0;
     std::uint32_t first = kNone, last = kNone, count = 0;
     bool listed = false;
   };
@@ -75,19 +92,70 @@ struct DuplicateSearch::State {
     std::uint32_t disk = 0;
     std::uint32_t next = kNone;
     int dir_no = 0;
-    std::string title;
+    std::uint32_t chunk = 0;
+    std::uint32_t title_at = 0, title_size = 0;
   };
-  std::unordered_map<std::string, std::uint32_t> group_of;
   std::vector<Group> groups;
+  // Each slot: the hash's upper half, then group + 1; 0 for an empty slot.
+  std::vector<std::uint64_t> table;
   std::vector<Occurrence> occurrences;
-  std::size_t compare_at = 0;
+  std::size_t compare_at = 0;            // the next occurrence to look at
+  std::uint32_t listing = kNone;         // the next row of a group being listed
   std::vector<DiskFault> faults;
+
+  std::string_view NameOf(const Group& g) const { return taken[g.chunk].Text(g.name_at, g.name_size); }
+
+  static std::uint64_t Slot(std::size_t hash, std::uint32_t group) {
+    return (static_cast<std::uint64_t>(hash >> 32) << 32) | (group + 1);
+  }
+  static bool Tagged(std::uint64_t slot, std::size_t hash) { return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32); }
+
+  // Room for `names` names at half load.
+  void Reserve(std::size_t names) {
+    std::size_t size = 1024;
+    while (size < names * 2) size *= 2;
+    if (size <= table.size()) return;
+    std::vector<std::uint64_t> bigger(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+      std::size_t i = groups[g].hash & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = Slot(groups[g].hash, g);
+    }
+    table = std::move(bigger);
+  }
+
+  void Prefetch(std::size_t hash) const { __builtin_prefetch(&table[hash & (table.size() - 1)]); }
+
+  std::uint32_t GroupOf(std::uint32_t chunk, const CollectedChunk::Item& item) {
+    const std::string_view name = taken[chunk].Text(item.name_at, item.name_size);
+    const std::size_t hash = item.hash;
+    if ((groups.size() + 1) * 2 > table.size()) Reserve(groups.size() + 1);
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = hash & mask;
+    for (; table[i] != 0; i = (i + 1) & mask) {
+      if (!Tagged(table[i], hash)) continue;
+      const auto id = static_cast<std::uint32_t>(table[i] & 0xFFFFFFFFu) - 1;
+      const Group& g = groups[id];
+      if (g.hash == hash && NameOf(g) == name) return id;
+    }
+    const auto id = static_cast<std::uint32_t>(groups.size());
+    Group g;
+    g.hash = hash;
+    g.chunk = chunk;
+    g.name_at = item.name_at;
+    g.name_size = item.name_size;
+    groups.push_back(g);
+    table[i] = Slot(hash, id);
+    return id;
+  }
 
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
     DiskReading& disk = disks[index];
     if (!disk.Open(store, spec.disks[index])) return;
     catalog::FileRecord record;
-    std::vector<Collected> kept;
+    CollectedChunk kept;
+    kept.disk = static_cast<std::uint32_t>(index);
     const int last = disk.readable();
     for (int first = 1; first <= last; first += kChunkRecords) {
       const int end = std::min(last, first + kChunkRecords - 1);
@@ -101,43 +169,51 @@ struct DuplicateSearch::State {
           break;
         }
         if (!browse::DuplicateSearchChecks(spec.mode, spec.masks, record.Name)) continue;
-        kept.push_back({record.Name, record.Title, record.DirNo});
+        kept.Add(record.Name, record.Title, record.DirNo);
       }
       read.fetch_add(n - first, std::memory_order_relaxed);
-      if (!kept.empty() && !out.Push(index, {static_cast<std::uint32_t>(index), std::move(kept)})) return;
-      kept.clear();
+      if (!kept.items.empty() && !out.Push(index, std::move(kept))) return;
+      kept = CollectedChunk{};
+      kept.disk = static_cast<std::uint32_t>(index);
       if (n <= end || out.cancelled()) return;
     }
   }
 
-  void Gather(CollectedChunk& chunk) {
-    const std::uint32_t disk = chunk.disk;
-    for (auto& c : chunk.names) {
-      auto [it, added] = group_of.try_emplace(std::move(c.name), static_cast<std::uint32_t>(groups.size()));
-      if (added) {
-        groups.push_back({});
-        groups.back().name = &it->first;
-      }
-      const auto at = static_cast<std::uint32_t>(occurrences.size());
-      Group& g = groups[it->second];
-      occurrences.push_back({it->second, disk, kNone, c.dir_no, std::move(c.title)});
-      if (g.last != kNone) occurrences[g.last].next = at;
-      if (g.first == kNone) g.first = at;
-      g.last = at;
+  void Gather(std::uint32_t at) {
+    const CollectedChunk& chunk = taken[at];
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = chunk.items.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) Prefetch(chunk.items[k + kAhead].hash);
+      const auto& item = chunk.items[k];
+      const std::uint32_t id = GroupOf(at, item);
+      const auto o = static_cast<std::uint32_t>(occurrences.size());
+      occurrences.push_back({id, chunk.disk, kNone, item.dir_no, at, item.title_at, item.title_size});
+      Group& g = groups[id];
+      if (g.last != kNone) occurrences[g.last].next = o;
+      if (g.first == kNone) g.first = o;
+      g.last = o;
       ++g.count;
     }
   }
 
-  void List(std::size_t max_names, std::vector<SearchRow>& rows) {
-    const std::size_t end = std::min(occurrences.size(), compare_at + std::max<std::size_t>(1, max_names));
-    for (; compare_at < end; ++compare_at) {
-      Group& g = groups[occurrences[compare_at].group];
-      if (g.count < 2 || g.listed) continue;
-      g.listed = true;
-      for (std::uint32_t o = g.first; o != kNone; o = occurrences[o].next) {
-        Occurrence& occ = occurrences[o];
-        rows.push_back({*g.name, spec.disks[occ.disk].name, disks[occ.disk].Path(occ.dir_no), std::move(occ.title)});
+  // Lists from compare_at on until about `max` names are examined or
+  // `max` rows made; a group cut there goes on at the next call.
+  void List(std::size_t max, std::vector<SearchRow>& rows) {
+    max = std::max<std::size_t>(1, max);
+    for (std::size_t examined = 0; rows.size() < max; ++examined) {
+      if (listing == kNone) {
+        if (compare_at == occurrences.size() || examined == max) return;
+        Group& g = groups[occurrences[compare_at].group];
+        ++compare_at;
+        if (g.count < 2 || g.listed) continue;
+        g.listed = true;
+        listing = g.first;
       }
+      const Occurrence& occ = occurrences[listing];
+      rows.push_back({std::string(NameOf(groups[occ.group])), spec.disks[occ.disk].name,
+                      disks[occ.disk].Path(occ.dir_no), std::string(taken[occ.chunk].Text(occ.title_at, occ.title_size))});
+      listing = occ.next;
     }
   }
 };
@@ -152,7 +228,12 @@ std::unique_ptr<DuplicateSearch> DuplicateSearch::Start(const catalog::CatalogSt
   for (const auto& d : spec.disks) st.total += std::max(0, d.file_count);
   st.disks.resize(spec.disks.size());
   st.spec = std::move(spec);
-  st.group_of.reserve(static_cast<std::size_t>(std::min<std::int64_t>(st.total, 1 << 24)));
+  // Room for as many names as there are records: the tables never move
+  // as they fill (no long step while a window waits), and pages are taken
+  // only as they fill.
+  st.occurrences.reserve(static_cast<std::size_t>(st.total));
+  st.groups.reserve(static_cast<std::size_t>(st.total));
+  st.Reserve(static_cast<std::size_t>(st.total));
   st.pipeline.Start(st.spec.disks.size(), st.spec.threads,
                     [&st](std::size_t disk, DiskPipeline<CollectedChunk>& p) { st.ReadDisk(disk, p); });
   return search;
@@ -165,13 +246,13 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   if (st.phase == Phase::Reading) {
     // The names gathered a slice at a time, so the window's tick stays short.
     if (st.taken_at == st.taken.size() && !st.all_read) {
-      st.taken.clear();
-      st.taken_at = 0;
-      st.all_read = st.pipeline.Take(st.taken, wait);
+      std::vector<CollectedChunk> ready;
+      st.all_read = st.pipeline.Take(ready, wait);
+      for (auto& c : ready) st.taken.push_back(std::move(c));
     }
     for (std::size_t names = 0; st.taken_at < st.taken.size() && names < max_names; ++st.taken_at) {
-      names += st.taken[st.taken_at].names.size();
-      st.Gather(st.taken[st.taken_at]);
+      names += st.taken[st.taken_at].items.size();
+      st.Gather(static_cast<std::uint32_t>(st.taken_at));
     }
     if (!st.all_read || st.taken_at < st.taken.size()) {
       step.progress = {std::min(st.read.load(), st.total), st.total};
@@ -183,7 +264,7 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   }
   if (st.phase == Phase::Comparing) {
     st.List(max_names, step.rows);
-    if (st.compare_at == st.occurrences.size()) {
+    if (st.compare_at == st.occurrences.size() && st.listing == kNone) {
       st.phase = Phase::Finished;
       st.faults = FaultsOf(st.disks);
     }

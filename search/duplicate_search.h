@@ -45,7 +45,8 @@ class DuplicateSearch {
 
   // Reading: takes up to about `max_names` of the names ready (waiting up
   // to `wait` when none is).
-  // Comparing: lists the groups of up to `max_names` collected names.
+  // Comparing: lists the groups of about `max_names` collected names, at
+  // most `max_names` rows.
   // The progress is that of the phase the step ends in.
   SearchStep Step(std::size_t max_names = 20000, std::chrono::milliseconds wait = {});
   void Cancel();

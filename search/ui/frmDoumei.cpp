@@ -31,6 +31,7 @@ bool frmDoumei::Load() {
     return false;
   }
   spec.disks = SelectedSearchDisks();
+  spec.threads = WindowSearchThreads();
   search_ = search::DuplicateSearch::Start(catalog::CatalogStore("."), std::move(spec));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);

@@ -36,6 +36,7 @@ bool frmKenShow::Load() {
   spec.field = s.SearchMode == 2 ? search::SearchField::Name : search::SearchField::Title;
   spec.pattern = s.SearchPattern;
   spec.disks = SelectedSearchDisks();
+  spec.threads = WindowSearchThreads();
   std::int64_t total = 0;
   for (const auto& d : spec.disks) total += std::max(0, d.file_count);
   if (catalog::Status st = search::NameSearch::Start(catalog::CatalogStore("."), std::move(spec), search_); !st) {

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 
+#include <deque>
 #include <vector>
 
 #include "search/search_types.h"
@@ -37,13 +38,15 @@ class SearchResultModel : public QAbstractTableModel {
   // ties) and keeps that order for rows added later.
   void SortBy(std::vector<Key> keys);
 
-  const std::vector<search::SearchRow>& rows() const { return rows_; }
+  // In a deque: a long list grows without moving what it holds.
+  const std::deque<search::SearchRow>& rows() const { return rows_; }
+  std::vector<search::SearchRow> RowsCopy() const { return {rows_.begin(), rows_.end()}; }
   bool sorted() const { return !keys_.empty(); }
 
  private:
   bool Less(const search::SearchRow& a, const search::SearchRow& b) const;
 
-  std::vector<search::SearchRow> rows_;
+  std::deque<search::SearchRow> rows_;
   std::vector<Key> keys_;
 };
 

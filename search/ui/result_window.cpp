@@ -166,7 +166,7 @@ void SearchResultWindow::FontCommand() {
 std::string SearchResultWindow::Listing() {
   model_->SortBy(ListingKeys());
   if (model_->rows().empty()) return {};
-  return ListingText(model_->rows());
+  return ListingText(model_->RowsCopy());
 }
 
 void SearchResultWindow::ExportToFile() {

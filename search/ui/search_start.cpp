@@ -1,5 +1,8 @@
 #include "search/ui/search_start.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "app/shared_state.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
@@ -22,5 +25,7 @@ std::vector<search::SearchDisk> SelectedSearchDisks() {
   }
   return disks;
 }
+
+int WindowSearchThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1); }
 
 }  // namespace vu

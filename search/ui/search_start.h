@@ -16,4 +16,8 @@ std::string PendingChangeText();
 // SelectedDisks and SelectedFileCounts, positions 1 to SelectedDiskCount.
 std::vector<search::SearchDisk> SelectedSearchDisks();
 
+// The workers a window's search runs: one processor is left to the window,
+// so its ticks are not cut short by the workers.
+int WindowSearchThreads();
+
 }  // namespace vu

@@ -93,7 +93,7 @@ TEST_F(Doumei, AnExportMidSearchSortsTheRowsAndTheSortStays) {
   ui::ChooserRecorder choosers;
   choosers.AnswerSaveFile((data_ / "DUP").string());
   w->findChild<QAction*>("f951")->trigger();
-  std::vector<search::SearchRow> so_far = w->model()->rows();
+  std::vector<search::SearchRow> so_far = w->model()->RowsCopy();
   EXPECT_EQ(catalog::fixture::ReadBytes(data_ / "DUP"), browse::ListingFileBytes(browse::DuplicateListing(so_far)));
   ASSERT_TRUE(WaitFinished(w));
   std::vector<std::string> want = all;

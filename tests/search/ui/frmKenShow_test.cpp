@@ -197,7 +197,7 @@ TEST_F(KenShow, AnExportMidSearchWritesTheRowsSoFarAndItsSortStays) {
   ui::ChooserRecorder choosers;
   choosers.AnswerSaveFile((data_ / "LIST").string());
   w->findChild<QAction*>("gd154")->trigger();
-  std::vector<search::SearchRow> so_far = w->model()->rows();
+  std::vector<search::SearchRow> so_far = w->model()->RowsCopy();
   EXPECT_EQ(catalog::fixture::ReadBytes(data_ / "LIST"), browse::ListingFileBytes(browse::SearchListing(so_far)));
   EXPECT_FALSE(fs::exists(data_ / "LIST.TXT"));
   ASSERT_TRUE(WaitFinished(w));
