@@ -9,15 +9,30 @@ std::optional<int> ThreadCount(const std::string& value) {
   return n;
 }
 
+namespace {
+
+// Shown(text) appended; most cells have nothing to escape and go as they are.
+void AppendShown(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || c == 0xC2) {
+      out += Shown(text);
+      return;
+    }
+  }
+  out += text;
+}
+
+}  // namespace
+
 void RowPrinter::Print(const std::vector<search::SearchRow>& rows) {
   for (const auto& r : rows) {
-    buffer_ += Shown(r.name);
+    AppendShown(buffer_, r.name);
     buffer_ += '\t';
-    buffer_ += Shown(r.disk);
+    AppendShown(buffer_, r.disk);
     buffer_ += '\t';
-    buffer_ += Shown(r.directory);
+    AppendShown(buffer_, r.directory);
     buffer_ += '\t';
-    buffer_ += Shown(r.title);
+    AppendShown(buffer_, r.title);
     buffer_ += '\n';
     if (buffer_.size() >= (1 << 20)) Flush();
   }
