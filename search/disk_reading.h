@@ -3,6 +3,7 @@
 // and the faults met on the way, each said once.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,29 @@ class DiskReading {
   // shorter (a fault).
   int readable() const { return readable_; }
   catalog::FileRecordReader& records() { return records_; }
+
+  // Runs `each(bytes)` over records 1 to readable(), in runs of
+  // kRunRecords. `each` gives the status of decoding its record; a failure
+  // is a fault that ends the disk there. After each run `end_run(records)`
+  // hands over what the run found and returns false to stop (cancelled).
+  static constexpr int kRunRecords = 1024;
+  template <class Each, class EndRun>
+  void ForEachRecord(Each each, EndRun end_run) {
+    for (int first = 1; first <= readable_; first += kRunRecords) {
+      const int end = std::min(readable_, first + kRunRecords - 1);
+      int n = first;
+      for (; n <= end; ++n) {
+        const char* bytes = nullptr;
+        catalog::Status s = records_.ReadBytes(n, bytes);
+        if (s) s = each(bytes);
+        if (!s) {
+          NoteFault(s.error + " (" + std::to_string(n) + " 件目)");
+          break;
+        }
+      }
+      if (!end_run(n - first) || n <= end) return;
+    }
+  }
 
   // The catalog path of directory `dir_no`, built once per directory; ""
   // (and a fault) when dir.dat cannot give it.

@@ -14,7 +14,6 @@ namespace vu::search {
 
 namespace {
 
-constexpr int kChunkRecords = 1024;
 constexpr std::uint32_t kNone = UINT32_MAX;
 
 // The names a worker kept from a run of records of one disk: their texts
@@ -156,27 +155,21 @@ struct DuplicateSearch::State {
     catalog::FileRecord record;
     CollectedChunk kept;
     kept.disk = static_cast<std::uint32_t>(index);
-    const int last = disk.readable();
-    for (int first = 1; first <= last; first += kChunkRecords) {
-      const int end = std::min(last, first + kChunkRecords - 1);
-      int n = first;
-      for (; n <= end; ++n) {
-        const char* bytes = nullptr;
-        catalog::Status s = disk.records().ReadBytes(n, bytes);
-        if (s) s = catalog::DecodeFileRecord(bytes, record);
-        if (!s) {
-          disk.NoteFault(s.error + " (" + std::to_string(n) + " 件目)");
-          break;
-        }
-        if (!browse::DuplicateSearchChecks(spec.mode, spec.masks, record.Name)) continue;
-        kept.Add(record.Name, record.Title, record.DirNo);
-      }
-      read.fetch_add(n - first, std::memory_order_relaxed);
-      if (!kept.items.empty() && !out.Push(index, std::move(kept))) return;
-      kept = CollectedChunk{};
-      kept.disk = static_cast<std::uint32_t>(index);
-      if (n <= end || out.cancelled()) return;
-    }
+    disk.ForEachRecord(
+        [&](const char* bytes) {
+          catalog::Status s = catalog::DecodeFileRecord(bytes, record);
+          if (s && browse::DuplicateSearchChecks(spec.mode, spec.masks, record.Name)) {
+            kept.Add(record.Name, record.Title, record.DirNo);
+          }
+          return s;
+        },
+        [&](int records) {
+          read.fetch_add(records, std::memory_order_relaxed);
+          if (!kept.items.empty() && !out.Push(index, std::move(kept))) return false;
+          kept = CollectedChunk{};
+          kept.disk = static_cast<std::uint32_t>(index);
+          return !out.cancelled();
+        });
   }
 
   void Gather(std::uint32_t at) {

@@ -16,9 +16,6 @@ namespace vu::search {
 
 namespace {
 
-// Records between two looks at Cancel and two hand-overs of rows.
-constexpr int kChunkRecords = 1024;
-
 // The form a typed pattern is matched in: the code page's own characters
 // (so the 〜 typed here is the one names hold), upper case.
 std::string MatchedForm(std::string_view typed) { return text::ToUpper(text::ToCp932Forms(typed)); }
@@ -56,29 +53,23 @@ struct NameSearch::State {
     catalog::FileRecord record;
     catalog::FileRecordNumbers numbers;
     std::vector<SearchRow> rows;
-    const int last = disk.readable();
-    for (int first = 1; first <= last; first += kChunkRecords) {
-      const int end = std::min(last, first + kChunkRecords - 1);
-      int n = first;
-      for (; n <= end; ++n) {
-        const char* bytes = nullptr;
-        catalog::Status s = disk.records().ReadBytes(n, bytes);
-        if (s) s = catalog::DecodeFileRecordNumbers(bytes, numbers);
-        if (!s) {
-          disk.NoteFault(s.error + " (" + std::to_string(n) + " 件目)");
-          break;
-        }
-        const int len = spec.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;
-        const std::size_t chars = FoldField(std::string_view(bytes + offset, size), len, folded);
-        if (!pattern->Matches(std::u32string_view(folded, chars))) continue;
-        (void)catalog::DecodeFileRecord(bytes, record);
-        rows.push_back({record.Name, spec.disks[index].name, disk.Path(record.DirNo), record.Title});
-      }
-      examined.fetch_add(n - first, std::memory_order_relaxed);
-      if (!rows.empty() && !out.Push(index, std::move(rows))) return;
-      rows.clear();
-      if (n <= end || out.cancelled()) return;
-    }
+    disk.ForEachRecord(
+        [&](const char* bytes) {
+          catalog::Status s = catalog::DecodeFileRecordNumbers(bytes, numbers);
+          if (!s) return s;
+          const int len = spec.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;
+          const std::size_t chars = FoldField(std::string_view(bytes + offset, size), len, folded);
+          if (!pattern->Matches(std::u32string_view(folded, chars))) return s;
+          (void)catalog::DecodeFileRecord(bytes, record);
+          rows.push_back({record.Name, spec.disks[index].name, disk.Path(record.DirNo), record.Title});
+          return s;
+        },
+        [&](int records) {
+          examined.fetch_add(records, std::memory_order_relaxed);
+          if (!rows.empty() && !out.Push(index, std::move(rows))) return false;
+          rows.clear();
+          return !out.cancelled();
+        });
   }
 };
 
