@@ -1,6 +1,5 @@
 #include "search/duplicate_search.h"
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +24,7 @@ struct CollectedChunk {
     std::size_t hash;
   };
   std::uint32_t disk = 0;
+  int records = 0;  // the records of the run, kept or not
   std::string bytes;
   std::vector<Item> items;
 
@@ -65,7 +65,7 @@ struct DuplicateSearch::State {
   catalog::CatalogStore store{"."};
   DuplicateSearchSpec spec;
   std::vector<DiskReading> disks;
-  std::atomic<std::int64_t> read{0};
+  std::int64_t read = 0;  // the records of the chunks gathered: the reading's progress
   std::int64_t total = 0;
   DiskPipeline<CollectedChunk> pipeline;
   Phase phase = Phase::Reading;
@@ -164,8 +164,8 @@ struct DuplicateSearch::State {
           return s;
         },
         [&](int records) {
-          read.fetch_add(records, std::memory_order_relaxed);
-          if (!kept.items.empty() && !out.Push(index, std::move(kept))) return false;
+          kept.records = records;
+          if (!out.Push(index, std::move(kept))) return false;
           kept = CollectedChunk{};
           kept.disk = static_cast<std::uint32_t>(index);
           return !out.cancelled();
@@ -245,10 +245,11 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
     }
     for (std::size_t names = 0; st.taken_at < st.taken.size() && names < max_names; ++st.taken_at) {
       names += st.taken[st.taken_at].items.size();
+      st.read += st.taken[st.taken_at].records;
       st.Gather(static_cast<std::uint32_t>(st.taken_at));
     }
     if (!st.all_read || st.taken_at < st.taken.size()) {
-      step.progress = {std::min(st.read.load(), st.total), st.total};
+      step.progress = {std::min(st.read, st.total), st.total};
       return step;
     }
     st.phase = Phase::Comparing;

@@ -1,6 +1,6 @@
 #include "search/name_search.h"
 
-#include <atomic>
+#include <deque>
 #include <optional>
 
 #include "browse/pattern_list.h"
@@ -34,17 +34,22 @@ struct NameSearch::State {
   NameSearchSpec spec;
   std::optional<LikePattern> pattern;
   std::vector<DiskReading> disks;
-  std::atomic<std::int64_t> examined{0};
   std::int64_t total = 0;
-  DiskPipeline<std::vector<SearchRow>> pipeline;
-  std::vector<SearchRow> pending;  // taken from the pipeline, not yet handed over
-  std::size_t pending_at = 0;
+  // The rows of a run of records of one disk, and how many records it covered.
+  struct Run {
+    std::vector<SearchRow> rows;
+    int records = 0;
+  };
+  DiskPipeline<Run> pipeline;
+  std::deque<Run> runs;       // taken from the pipeline, not yet handed over
+  std::size_t row_at = 0;     // the next row of runs.front()
+  std::int64_t handed = 0;    // records of the runs handed over whole: the progress
   bool all_taken = false;
   bool cancelled = false;
   bool faults_known = false;
   std::vector<DiskFault> faults;
 
-  void ScanDisk(std::size_t index, DiskPipeline<std::vector<SearchRow>>& out) {
+  void ScanDisk(std::size_t index, DiskPipeline<Run>& out) {
     DiskReading& disk = disks[index];
     if (!disk.Open(store, spec.disks[index])) return;
     const std::size_t offset = spec.field == SearchField::Name ? 0 : 152;
@@ -65,8 +70,7 @@ struct NameSearch::State {
           return s;
         },
         [&](int records) {
-          examined.fetch_add(records, std::memory_order_relaxed);
-          if (!rows.empty() && !out.Push(index, std::move(rows))) return false;
+          if (!out.Push(index, {std::move(rows), records})) return false;
           rows.clear();
           return !out.cancelled();
         });
@@ -91,7 +95,7 @@ catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearch
   st.spec = std::move(spec);
   const int threads = st.spec.threads;
   st.pipeline.Start(st.spec.disks.size(), threads,
-                    [&st](std::size_t disk, DiskPipeline<std::vector<SearchRow>>& p) { st.ScanDisk(disk, p); });
+                    [&st](std::size_t disk, DiskPipeline<State::Run>& p) { st.ScanDisk(disk, p); });
   out = std::move(search);
   return catalog::Status::Ok();
 }
@@ -99,33 +103,28 @@ catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearch
 SearchStep NameSearch::Step(std::size_t max_rows, std::chrono::milliseconds wait) {
   State& st = *state_;
   SearchStep step;
-  if (st.cancelled) {
-    step.progress = {st.examined.load(), st.total};
-    return step;
+  if (!st.cancelled && !st.all_taken) {
+    std::vector<State::Run> ready;
+    st.all_taken = st.pipeline.Take(ready, st.runs.empty() ? wait : std::chrono::milliseconds(0));
+    for (auto& r : ready) st.runs.push_back(std::move(r));
   }
-  if (st.pending_at == st.pending.size() && !st.all_taken) {
-    st.pending.clear();
-    st.pending_at = 0;
-    std::vector<std::vector<SearchRow>> chunks;
-    st.all_taken = st.pipeline.Take(chunks, wait);
-    for (auto& c : chunks) {
-      if (st.pending.empty()) {
-        st.pending = std::move(c);
-      } else {
-        st.pending.insert(st.pending.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
-      }
-    }
+  while (!st.cancelled && !st.runs.empty() && step.rows.size() < max_rows) {
+    State::Run& run = st.runs.front();
+    const std::size_t n = std::min(max_rows - step.rows.size(), run.rows.size() - st.row_at);
+    const auto from = run.rows.begin() + static_cast<std::ptrdiff_t>(st.row_at);
+    step.rows.insert(step.rows.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(n)));
+    st.row_at += n;
+    if (st.row_at < run.rows.size()) break;
+    st.handed += run.records;
+    st.runs.pop_front();
+    st.row_at = 0;
   }
-  const std::size_t n = std::min(max_rows, st.pending.size() - st.pending_at);
-  step.rows.assign(std::make_move_iterator(st.pending.begin() + static_cast<std::ptrdiff_t>(st.pending_at)),
-                   std::make_move_iterator(st.pending.begin() + static_cast<std::ptrdiff_t>(st.pending_at + n)));
-  st.pending_at += n;
-  step.finished = st.all_taken && st.pending_at == st.pending.size();
+  step.finished = finished();
   if (step.finished && !st.faults_known) {
     st.faults = FaultsOf(st.disks);
     st.faults_known = true;
   }
-  step.progress = {step.finished ? st.total : std::min(st.examined.load(), st.total), st.total};
+  step.progress = {step.finished ? st.total : std::min(st.handed, st.total), st.total};
   return step;
 }
 
@@ -134,7 +133,7 @@ void NameSearch::Cancel() {
   state_->cancelled = true;
 }
 
-bool NameSearch::finished() const { return state_->all_taken && state_->pending_at == state_->pending.size(); }
+bool NameSearch::finished() const { return !state_->cancelled && state_->all_taken && state_->runs.empty(); }
 
 const std::vector<DiskFault>& NameSearch::faults() const { return state_->faults; }
 

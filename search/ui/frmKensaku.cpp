@@ -20,7 +20,7 @@ using ui::TwipsRect;
 frmKensaku::frmKensaku(QWidget* parent) : QDialog(parent) {
   setObjectName("frmKensaku");
   setWindowTitle(QString::fromUtf8("ファイル名から検索"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
   Label1->setGeometry(TwipsRect(120, 120, 3600, 255));
