@@ -171,6 +171,10 @@ TEST_F(DuplicateSearchTest, OptionsComeFromKankyo5AndABadOneIsNamed) {
   }
   DuplicateSearchSpec spec;
   EXPECT_FALSE(LoadDuplicateOptionsFile((dir_.path() / "missing.dat").string(), spec));
+  // One that cannot be read: a folder in its place.
+  fs::remove(dir_.path() / "kankyo5.dat");
+  fs::create_directory(dir_.path() / "kankyo5.dat");
+  EXPECT_FALSE(LoadDuplicateOptions(store_, spec));
 }
 
 // ---- random catalogs against the quadratic comparison ----
