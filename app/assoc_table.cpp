@@ -1,5 +1,6 @@
 #include "app/assoc_table.h"
 
+#include "platform/settings/ini_codec.h"
 #include "platform/text/utf8.h"
 
 namespace vu {
@@ -30,8 +31,14 @@ AssocTableData BuildAssocTable(const settings::Entries& entries) {
     if (chars.size() < 3) continue;
     char32_t last = chars.back();
     if (last < U'1' || last > U'5') continue;
+    size_t prefix = 0;  // the bytes of the first three characters
+    for (int c = 0; c < 3; ++c) {
+      size_t len = 0;
+      DecodeUtf8At(key, prefix, len);
+      prefix += len;
+    }
     for (int r = 0; r < n; ++r) {
-      if (DecodeUtf8Lossless(t.rows[r][0]) == chars.substr(0, 3)) {
+      if (settings::SameName(t.rows[r][0], std::string_view(key).substr(0, prefix))) {
         t.rows[r][last - U'0'] = value;
         break;
       }
@@ -45,34 +52,33 @@ void LoadAssocTable() {
   AssocTable() = entries ? BuildAssocTable(*entries) : AssocTableData{};
 }
 
-namespace {
-
-// The loader reads a command key only after its extension's key. When the
-// extension key was deleted behind the program's back, its command key is
-// removed first, so that both are written again in the right order.
-void WriteFixedPair(const char* ext, const char* comment, const char* command) {
-  const std::string command_key = std::string(ext) + "_1";
-  auto entries = ReadSectionEntries(kAssocSection);
-  bool ext_first = false;
-  if (entries) {
+bool WriteAssociationKeys(const std::string& ext, const std::string& comment,
+                          const std::vector<std::string>& commands) {
+  std::vector<std::string> values(5);
+  for (size_t n = 0; n < commands.size() && n < values.size(); ++n) values[n] = commands[n];
+  std::vector<bool> rewrite(5, false);
+  for (size_t n = 0; n < commands.size() && n < values.size(); ++n) rewrite[n] = true;
+  if (auto entries = ReadSectionEntries(kAssocSection)) {
     for (const auto& [key, value] : *entries) {
-      if (key == ext) {
-        ext_first = true;
-        break;
+      if (settings::SameName(key, ext)) break;
+      for (size_t n = 0; n < values.size(); ++n) {
+        if (!settings::SameName(key, ext + "_" + std::to_string(n + 1))) continue;
+        RemoveSetting(kAssocSection, key);
+        if (!rewrite[n]) values[n] = value;
+        rewrite[n] = true;
       }
-      if (key == command_key) break;
     }
   }
-  if (!ext_first) RemoveSetting(kAssocSection, command_key);
-  WriteSetting(kAssocSection, ext, comment);
-  WriteSetting(kAssocSection, command_key, command);
+  if (!WriteSetting(kAssocSection, ext, comment)) return false;
+  for (size_t n = 0; n < values.size(); ++n) {
+    if (rewrite[n] && !WriteSetting(kAssocSection, ext + "_" + std::to_string(n + 1), values[n])) return false;
+  }
+  return true;
 }
 
-}  // namespace
-
 void WriteFixedAssociations() {
-  WriteFixedPair("EXE", "実行ファイル", kRunMarker);
-  WriteFixedPair("HLP", "ヘルプファイル", kHelpMarker);
+  WriteAssociationKeys("EXE", kExeComment, {kRunMarker});
+  WriteAssociationKeys("HLP", kHelpComment, {kHelpMarker});
 }
 
 }  // namespace vu

@@ -36,9 +36,11 @@ struct SharedState {
   bool JumpDone = false;      // frmJampDir changed the drive and directory
 
   // Launching.
-  std::string LaunchFile;
-  bool LaunchDone = false;
-  std::int64_t LaunchTaskId = 0;
+  std::string LaunchFile;     // the file the launch menu opens
+  bool LaunchDone = false;    // the menu started a program
+  std::int64_t LaunchTaskId = 0;  // its pid; 0 after a failed start
+  std::string EditExtension;  // the extension frmKakutyouSetting edits; "" for a new one
+  int FocusedCommandBox = 0;  // the command box of the editor that last had the focus
 
   // Catalog.
   std::string CurrentDisk;    // the disk the browser shows (its folder name)

@@ -35,7 +35,8 @@ Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int d
   if (Status s = d.Find(first, last, name, record); !s) return s;
 
   const std::size_t at = static_cast<std::size_t>(record - 1) * catalog::kFileRecordSize;
-  char* rec = d.files.data() + at;
+  char rec[catalog::kFileRecordSize];
+  std::memcpy(rec, d.files.data() + at, sizeof rec);
   const std::string original(rec + kTitleAt, kTitleBytes);
   std::memcpy(rec + kTitleAt, encoded + kTitleAt, kTitleBytes);
   catalog::FileRecord stored;

@@ -560,15 +560,14 @@ Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskE
   return Status::Ok();
 }
 
-Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
-                        const std::vector<std::pair<std::string, std::string>>& files) {
+Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry, const std::vector<NewDiskFile>& files) {
   CatalogLock lock;
   if (Status s = BeginChange(store, lock); !s) return s;
   return ReplaceDiskFilesLocked(store, entry, files);
 }
 
 Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
-                              const std::vector<std::pair<std::string, std::string>>& files) {
+                              const std::vector<NewDiskFile>& files) {
   std::vector<DiskEntry> entries;
   if (Status s = store.ReadDiskEntries(entries); !s) return s;
   if (!HasEntry(entries, entry.Name)) {
@@ -579,11 +578,17 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
   j.op = Journal::Op::Replace;
   j.disk = entry.Name;
   if (Status s = FormatDiskEntry(entry, j.entry); !s) return s;
-  for (const auto& [name, bytes] : files) {
-    if (name != kFileRecordsFile && name != kDirRecordsFile) {
-      return Status::Fail(StoreError::BadName, name + ": ディスクのフォルダのファイルではありません");
+  for (const auto& f : files) {
+    if (f.name != kFileRecordsFile && f.name != kDirRecordsFile) {
+      return Status::Fail(StoreError::BadName, f.name + ": ディスクのフォルダのファイルではありません");
     }
-    j.files.push_back({name, bytes.size(), Crc32(bytes)});
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    for (std::string_view piece : f.pieces) {
+      size += piece.size();
+      crc = Crc32(piece, crc);
+    }
+    j.files.push_back({f.name, size, crc});
   }
   if (Status s = WriteJournal(store, j); !s) {
     (void)RemoveJournal(store, /*durable=*/true);
@@ -592,11 +597,11 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
   // The new versions go beside the old ones after the journal names them,
   // so a crash while they are written is undone by their sums.
   Outcome out = Outcome::Finished;
-  for (const auto& [name, bytes] : files) {
+  for (const auto& f : files) {
     std::string path;
-    (void)store.DiskFilePath(entry.Name, name, path);
-    if (int e = ops::WriteFile(path + kNewFileSuffix, bytes)) {
-      return AfterFailure(store, j, Err(entry.Name + "/" + name, "書き込めません", e), out);
+    (void)store.DiskFilePath(entry.Name, f.name, path);
+    if (int e = ops::WriteFile(path + kNewFileSuffix, f.pieces)) {
+      return AfterFailure(store, j, Err(entry.Name + "/" + f.name, "書き込めません", e), out);
     }
   }
   if (Status s = ApplyReplace(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);

@@ -83,14 +83,21 @@ Status InstallDisk(const CatalogStore& store, std::string_view temp, const DiskE
 // `zumora repair`. The lock is held until `lock` goes.
 Status BeginChange(const CatalogStore& store, CatalogLock& lock);
 
-// Some files of one disk folder ("file.dat", "dir.dat") and the disk's
-// index entry, replaced together. `entry.Name` is the disk.
-Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry,
-                        const std::vector<std::pair<std::string, std::string>>& files);
+// The new bytes of one file of a disk folder: `pieces` one after another,
+// each valid for the call, so an edit can put a record file of megabytes
+// together from parts of the old one without copying it first.
+struct NewDiskFile {
+  std::string name;  // "file.dat" or "dir.dat"
+  std::vector<std::string_view> pieces;
+};
+
+// Some files of one disk folder and the disk's index entry, replaced
+// together. `entry.Name` is the disk.
+Status ReplaceDiskFiles(const CatalogStore& store, const DiskEntry& entry, const std::vector<NewDiskFile>& files);
 // The same for a caller that holds the lock from BeginChange, so that what
 // it read before and what it writes now are one change.
 Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
-                              const std::vector<std::pair<std::string, std::string>>& files);
+                              const std::vector<NewDiskFile>& files);
 
 // Bytes of one record of a disk's file.dat, from `original` to `patch`, in
 // place: what a title changes, which touches one file and not the index.

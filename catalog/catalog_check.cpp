@@ -32,8 +32,20 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Whole records of `size` bytes; a partial record at the end is a finding.
+long long CountRecords(const std::string& prefix, const char* file, unsigned long long size, std::size_t record_size,
+                       std::vector<std::string>& findings) {
+  const auto records = static_cast<long long>(size / record_size);
+  if (size % record_size != 0) {
+    findings.push_back(prefix + file + " の終わりに半端なレコードがあります (" + std::to_string(size) + " バイトは " +
+                       std::to_string(record_size) + " バイトのレコード " + std::to_string(records) + " 件と " +
+                       std::to_string(size % record_size) + " バイトです)");
+  }
+  return records;
+}
+
 // The size of one record file of a disk, or a finding. Counts whole records
-// in `records`; a partial record at the end is a finding of its own.
+// in `records`.
 bool RecordFileSize(const CatalogStore& store, const DiskEntry& e, const char* file, std::size_t record_size,
                     long long& records, std::vector<std::string>& findings) {
   const std::string prefix = DiskPrefix(e.Name);
@@ -48,14 +60,114 @@ bool RecordFileSize(const CatalogStore& store, const DiskEntry& e, const char* f
     findings.push_back(prefix + file + " が普通のファイルではありません");
     return false;
   }
-  const auto size = static_cast<unsigned long long>(st.st_size);
-  records = static_cast<long long>(size / record_size);
-  if (size % record_size != 0) {
-    findings.push_back(prefix + file + " の終わりに半端なレコードがあります (" + std::to_string(size) + " バイトは " +
-                       std::to_string(record_size) + " バイトのレコード " + std::to_string(records) + " 件と " +
-                       std::to_string(size % record_size) + " バイトです)");
-  }
+  records = CountRecords(prefix, file, static_cast<unsigned long long>(st.st_size), record_size, findings);
   return true;
+}
+
+bool CountsInRange(const std::string& prefix, const DiskEntry& e, std::vector<std::string>& findings) {
+  bool ok = true;
+  if (e.DirCount < 0 || e.DirCount > kMaxDirRecords - 1) {
+    findings.push_back(prefix + "DirCount (" + std::to_string(e.DirCount) + ") が 0〜" +
+                       std::to_string(kMaxDirRecords - 1) + " の範囲外です");
+    ok = false;
+  }
+  if (e.FileCount < 0 || e.FileCount > kMaxRecordNumber) {
+    findings.push_back(prefix + "FileCount (" + std::to_string(e.FileCount) + ") が 0〜" +
+                       std::to_string(kMaxRecordNumber) + " の範囲外です");
+    ok = false;
+  }
+  return ok;
+}
+
+// The records against the entry, once the counts are in range. A reader
+// that is null could not be opened (its finding is already there).
+void CheckRecords(const std::string& prefix, const DiskEntry& e, DirRecordReader* dirs, long long dir_records,
+                  FileRecordReader* files, long long file_records, std::vector<std::string>& findings) {
+  if (dirs && dir_records != e.DirCount + 1) {
+    findings.push_back(prefix + "dir.dat のレコードが " + std::to_string(dir_records) + " 件あります (DirCount " +
+                       std::to_string(e.DirCount) + " ならルートと合わせて " + std::to_string(e.DirCount + 1) +
+                       " 件のはずです)");
+  }
+  if (files && file_records < e.FileCount) {
+    findings.push_back(prefix + "file.dat のレコードが " + std::to_string(file_records) + " 件しかありません (FileCount は " +
+                       std::to_string(e.FileCount) + " です)");
+  }
+
+  // Directories: parents below their children, LastFile ranges in order.
+  // `owner[i]` is the directory whose range holds file record i, or -1.
+  std::vector<int> owner(static_cast<std::size_t>(e.FileCount) + 1, -1);
+  bool ranges_ok = false;
+  if (dirs) {
+    ranges_ok = true;
+    const int n = std::min(dirs->count(), e.DirCount + 1);
+    int prev_last = 0;
+    DirRecord r;
+    bool last_read = false;
+    for (int k = 0; k < n; ++k) {
+      last_read = false;
+      if (Status s = dirs->Read(k + 1, r); !s) {
+        findings.push_back(prefix + s.error);
+        ranges_ok = false;
+        continue;
+      }
+      last_read = true;
+      const std::string rec = prefix + "dir.dat の " + std::to_string(k + 1) + " 件目 (ディレクトリ " +
+                              std::to_string(k) + "): ";
+      if (k == 0 && r.Parent != 0) {
+        findings.push_back(rec + "ルートの Parent (" + std::to_string(r.Parent) + ") は 0 のはずです");
+      } else if (k > 0 && (r.Parent < 0 || r.Parent >= k)) {
+        findings.push_back(rec + "Parent (" + std::to_string(r.Parent) + ") が 0〜" + std::to_string(k - 1) +
+                           " の範囲外です (親は子より前に置かれます)");
+      }
+      if (r.LastFile < 0) {
+        findings.push_back(rec + "LastFile (" + std::to_string(r.LastFile) + ") が負の値です");
+        ranges_ok = false;
+      } else if (ranges_ok && r.LastFile < prev_last) {
+        findings.push_back(rec + "LastFile (" + std::to_string(r.LastFile) + ") が前のディレクトリの LastFile (" +
+                           std::to_string(prev_last) + ") より小さくなっています");
+        ranges_ok = false;
+      } else if (ranges_ok) {
+        for (int i = prev_last + 1; i <= std::min(r.LastFile, e.FileCount); ++i) owner[static_cast<std::size_t>(i)] = k;
+      }
+      prev_last = r.LastFile;
+    }
+    if (n == e.DirCount + 1 && last_read && r.LastFile != e.FileCount) {
+      findings.push_back(prefix + "最後のディレクトリ (" + std::to_string(e.DirCount) + ") の LastFile (" +
+                         std::to_string(r.LastFile) + ") が FileCount (" + std::to_string(e.FileCount) +
+                         ") と違います");
+    }
+  }
+
+  // Files: every record in use decodes and sits in its directory's range.
+  if (files) {
+    const int n = std::min(files->count(), e.FileCount);
+    int shown = 0, more = 0;
+    auto add = [&](std::string text) {
+      if (shown < kMaxRecordFindings) {
+        findings.push_back(std::move(text));
+        ++shown;
+      } else {
+        ++more;
+      }
+    };
+    // The numbers alone: a check of every record needs no names, and the
+    // edits run it before each change.
+    FileRecordNumbers r;
+    for (int i = 1; i <= n; ++i) {
+      if (Status s = files->ReadNumbers(i, r); !s) {
+        add(prefix + s.error);
+        continue;
+      }
+      auto rec = [&] { return prefix + "file.dat の " + std::to_string(i) + " 件目: "; };
+      if (r.DirNo < 0 || r.DirNo > e.DirCount) {
+        add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が 0〜" + std::to_string(e.DirCount) + " の範囲外です");
+      } else if (ranges_ok && owner[static_cast<std::size_t>(i)] >= 0 && owner[static_cast<std::size_t>(i)] != r.DirNo) {
+        add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が LastFile から決まるディレクトリ (" +
+            std::to_string(owner[static_cast<std::size_t>(i)]) + ") と違います");
+      }
+    }
+    if (more > 0) findings.push_back(prefix + "file.dat のほか " + std::to_string(more) + " 件のレコードにも問題があります");
+  }
 }
 
 }  // namespace
@@ -78,117 +190,42 @@ bool CheckDisk(const CatalogStore& store, const DiskEntry& e, std::vector<std::s
     return false;
   }
 
-  bool counts_ok = true;
-  if (e.DirCount < 0 || e.DirCount > kMaxDirRecords - 1) {
-    findings.push_back(prefix + "DirCount (" + std::to_string(e.DirCount) + ") が 0〜" +
-                       std::to_string(kMaxDirRecords - 1) + " の範囲外です");
-    counts_ok = false;
-  }
-  if (e.FileCount < 0 || e.FileCount > kMaxRecordNumber) {
-    findings.push_back(prefix + "FileCount (" + std::to_string(e.FileCount) + ") が 0〜" +
-                       std::to_string(kMaxRecordNumber) + " の範囲外です");
-    counts_ok = false;
-  }
-
+  const bool counts_ok = CountsInRange(prefix, e, findings);
   long long dir_records = 0, file_records = 0;
   const bool have_dirs = RecordFileSize(store, e, kDirRecordsFile, kDirRecordSize, dir_records, findings);
   const bool have_files = RecordFileSize(store, e, kFileRecordsFile, kFileRecordSize, file_records, findings);
   if (!counts_ok) return false;
-  if (have_dirs && dir_records != e.DirCount + 1) {
-    findings.push_back(prefix + "dir.dat のレコードが " + std::to_string(dir_records) + " 件あります (DirCount " +
-                       std::to_string(e.DirCount) + " ならルートと合わせて " + std::to_string(e.DirCount + 1) +
-                       " 件のはずです)");
-  }
-  if (have_files && file_records < e.FileCount) {
-    findings.push_back(prefix + "file.dat のレコードが " + std::to_string(file_records) + " 件しかありません (FileCount は " +
-                       std::to_string(e.FileCount) + " です)");
-  }
-
-  // Directories: parents below their children, LastFile ranges in order.
-  // `owner[i]` is the directory whose range holds file record i, or -1.
-  std::vector<int> owner(static_cast<std::size_t>(e.FileCount) + 1, -1);
-  bool ranges_ok = false;
+  DirRecordReader dirs;
+  FileRecordReader files;
+  bool dirs_open = false, files_open = false;
   if (have_dirs) {
-    DirRecordReader dirs;
-    if (Status s = dirs.Open(store, e.Name); !s) {
-      findings.push_back(prefix + s.error);
-    } else {
-      ranges_ok = true;
-      const int n = std::min(dirs.count(), e.DirCount + 1);
-      int prev_last = 0;
-      DirRecord r;
-      bool last_read = false;
-      for (int k = 0; k < n; ++k) {
-        last_read = false;
-        if (Status s = dirs.Read(k + 1, r); !s) {
-          findings.push_back(prefix + s.error);
-          ranges_ok = false;
-          continue;
-        }
-        last_read = true;
-        const std::string rec = prefix + "dir.dat の " + std::to_string(k + 1) + " 件目 (ディレクトリ " +
-                                std::to_string(k) + "): ";
-        if (k == 0 && r.Parent != 0) {
-          findings.push_back(rec + "ルートの Parent (" + std::to_string(r.Parent) + ") は 0 のはずです");
-        } else if (k > 0 && (r.Parent < 0 || r.Parent >= k)) {
-          findings.push_back(rec + "Parent (" + std::to_string(r.Parent) + ") が 0〜" + std::to_string(k - 1) +
-                             " の範囲外です (親は子より前に置かれます)");
-        }
-        if (r.LastFile < 0) {
-          findings.push_back(rec + "LastFile (" + std::to_string(r.LastFile) + ") が負の値です");
-          ranges_ok = false;
-        } else if (ranges_ok && r.LastFile < prev_last) {
-          findings.push_back(rec + "LastFile (" + std::to_string(r.LastFile) + ") が前のディレクトリの LastFile (" +
-                             std::to_string(prev_last) + ") より小さくなっています");
-          ranges_ok = false;
-        } else if (ranges_ok) {
-          for (int i = prev_last + 1; i <= std::min(r.LastFile, e.FileCount); ++i) owner[static_cast<std::size_t>(i)] = k;
-        }
-        prev_last = r.LastFile;
-      }
-      if (n == e.DirCount + 1 && last_read && r.LastFile != e.FileCount) {
-        findings.push_back(prefix + "最後のディレクトリ (" + std::to_string(e.DirCount) + ") の LastFile (" +
-                           std::to_string(r.LastFile) + ") が FileCount (" + std::to_string(e.FileCount) +
-                           ") と違います");
-      }
-    }
+    Status s = dirs.Open(store, e.Name);
+    if (!s) findings.push_back(prefix + s.error);
+    dirs_open = s.ok();
   }
-
-  // Files: every record in use decodes and sits in its directory's range.
   if (have_files) {
-    FileRecordReader files;
-    if (Status s = files.Open(store, e.Name); !s) {
-      findings.push_back(prefix + s.error);
-    } else {
-      const int n = std::min(files.count(), e.FileCount);
-      int shown = 0, more = 0;
-      auto add = [&](std::string text) {
-        if (shown < kMaxRecordFindings) {
-          findings.push_back(std::move(text));
-          ++shown;
-        } else {
-          ++more;
-        }
-      };
-      // The numbers alone: a check of every record needs no names, and the
-      // edits run it before each change.
-      FileRecordNumbers r;
-      for (int i = 1; i <= n; ++i) {
-        if (Status s = files.ReadNumbers(i, r); !s) {
-          add(prefix + s.error);
-          continue;
-        }
-        auto rec = [&] { return prefix + "file.dat の " + std::to_string(i) + " 件目: "; };
-        if (r.DirNo < 0 || r.DirNo > e.DirCount) {
-          add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が 0〜" + std::to_string(e.DirCount) + " の範囲外です");
-        } else if (ranges_ok && owner[static_cast<std::size_t>(i)] >= 0 && owner[static_cast<std::size_t>(i)] != r.DirNo) {
-          add(rec() + "DirNo (" + std::to_string(r.DirNo) + ") が LastFile から決まるディレクトリ (" +
-              std::to_string(owner[static_cast<std::size_t>(i)]) + ") と違います");
-        }
-      }
-      if (more > 0) findings.push_back(prefix + "file.dat のほか " + std::to_string(more) + " 件のレコードにも問題があります");
-    }
+    Status s = files.Open(store, e.Name);
+    if (!s) findings.push_back(prefix + s.error);
+    files_open = s.ok();
   }
+  CheckRecords(prefix, e, dirs_open ? &dirs : nullptr, dir_records, files_open ? &files : nullptr, file_records,
+               findings);
+  return findings.size() == before;
+}
+
+bool CheckDiskBytes(const DiskEntry& e, std::string file_bytes, std::string_view dir_bytes,
+                    std::vector<std::string>& findings) {
+  const std::size_t before = findings.size();
+  const std::string prefix = DiskPrefix(e.Name);
+  const bool counts_ok = CountsInRange(prefix, e, findings);
+  const long long dir_records = CountRecords(prefix, kDirRecordsFile, dir_bytes.size(), kDirRecordSize, findings);
+  const long long file_records = CountRecords(prefix, kFileRecordsFile, file_bytes.size(), kFileRecordSize, findings);
+  if (!counts_ok) return false;
+  DirRecordReader dirs;
+  FileRecordReader files;
+  (void)dirs.OpenBytes(dir_bytes);
+  (void)files.OpenBytes(std::move(file_bytes));
+  CheckRecords(prefix, e, &dirs, dir_records, &files, file_records, findings);
   return findings.size() == before;
 }
 

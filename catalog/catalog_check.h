@@ -13,6 +13,7 @@
 #include "catalog/status.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vu::catalog {
@@ -26,6 +27,11 @@ namespace vu::catalog {
 // directory whose range holds it. Appends to `findings`; true when it added
 // none.
 bool CheckDisk(const CatalogStore& store, const DiskEntry& entry, std::vector<std::string>& findings);
+
+// The same checks of the records over the bytes of a disk's file.dat and
+// dir.dat that are not in the catalog yet (an exported disk being imported).
+bool CheckDiskBytes(const DiskEntry& entry, std::string file_bytes, std::string_view dir_bytes,
+                    std::vector<std::string>& findings);
 
 // The whole catalog when `disks` is empty, else only the disks named: a
 // change journal waiting for recovery, a leftover temporary journal, names

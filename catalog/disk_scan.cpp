@@ -38,14 +38,20 @@ std::optional<Notice> IncomingDiskNameNotice(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {
-  std::string candidate = text::ToHalfWidth(text::ToCp932Forms(title));
-  if (genre.empty() || title.empty()) {
+std::optional<Notice> GenreNotice(std::string_view genre) {
+  if (genre.empty()) {
     return Notice{"ジャンル名もしくはディスクタイトルが入力されてません", "注意", ui::MsgIcon::Critical};
   }
   if (genre == kAllGenres) {
     return Notice{"ジャンル名に　<<すべて>>　は入れてはいけません", "警告", ui::MsgIcon::Critical};
   }
+  return std::nullopt;
+}
+
+std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view title, std::string& name) {
+  std::string candidate = text::ToHalfWidth(text::ToCp932Forms(title));
+  if (title.empty()) return GenreNotice("");
+  if (auto n = GenreNotice(genre)) return n;
   if (!IsValidDiskName(candidate)) return ForbiddenNameNotice();
   name = std::move(candidate);
   return std::nullopt;

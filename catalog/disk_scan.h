@@ -62,6 +62,10 @@ bool IsValidDiskName(std::string_view name);
 inline constexpr std::size_t kMaxDiskNameBytes = 255;
 std::optional<Notice> IncomingDiskNameNotice(std::string_view name);
 
+// The registration's refusals of a genre: empty, or the reserved
+// "<<すべて>>". Also for a genre given to an import.
+std::optional<Notice> GenreNotice(std::string_view genre);
+
 // Steps before the scan: the genre and the typed title (which is converted to
 // half-width here). On success `name` is the disk name; otherwise the notice
 // to show, and nothing has been created.

@@ -34,12 +34,16 @@ std::size_t At(int record) { return static_cast<std::size_t>(record - 1) * kFile
 
 std::string Quoted(std::string_view text) { return "「" + std::string(text) + "」"; }
 
-// Commits the edited files with the entry and says what the browser needs.
-Status Commit(const CatalogStore& store, DiskForEdit& d, int dir_no, int record, std::string name,
-              FileRecordEdit& out) {
-  std::vector<std::pair<std::string, std::string>> files;  // moved in: file.dat runs to megabytes
-  files.emplace_back(kFileRecordsFile, std::move(d.files));
-  files.emplace_back(kDirRecordsFile, d.dirs);
+// Records from..to - 1 of the mapped file.dat, as one piece of the new one.
+std::string_view Records(const DiskForEdit& d, int from, int to) {
+  return d.files.bytes().substr(At(from), At(to) - At(from));
+}
+
+// Commits the new file.dat, given as parts of the old one and new records,
+// with dir.dat and the entry, and says what the browser needs.
+Status Commit(const CatalogStore& store, DiskForEdit& d, std::vector<std::string_view> file_pieces, int dir_no,
+              int record, std::string name, FileRecordEdit& out) {
+  const std::vector<NewDiskFile> files = {{kFileRecordsFile, std::move(file_pieces)}, {kDirRecordsFile, {d.dirs}}};
   if (Status s = ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
   out = FileRecordEdit{};
   out.FileCount = d.entry.FileCount;
@@ -63,10 +67,10 @@ Status DiskForEdit::Range(int dir_no, int& first, int& last) const {
 }
 
 Status DiskForEdit::Find(int first, int last, std::string_view name, int& record) const {
-  FileRecord r;
+  std::string stored;
   for (int i = first; i <= last; ++i) {
-    if (Status s = DecodeFileRecord(files.data() + At(i), r); !s) return s;
-    if (r.Name == name) {
+    if (Status s = DecodeFileRecordName(files.data() + At(i), stored); !s) return s;
+    if (stored == name) {
       record = i;
       return Status::Ok();
     }
@@ -86,7 +90,9 @@ Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskFor
   }
   std::string path;
   (void)store.DiskFilePath(disk, kFileRecordsFile, path);
-  if (Status s = ReadCatalogFile(path, std::string(disk) + "/" + kFileRecordsFile, out.files); !s) return s;
+  if (int e = out.files.Open(path)) {
+    return Status::Fail(StoreError::Io, std::string(disk) + "/" + kFileRecordsFile + ": 読めません (" + std::strerror(e) + ")");
+  }
   (void)store.DiskFilePath(disk, kDirRecordsFile, path);
   if (Status s = ReadCatalogFile(path, std::string(disk) + "/" + kDirRecordsFile, out.dirs); !s) return s;
   // What CheckDisk saw; the lock keeps every writer of ours away meanwhile.
@@ -135,12 +141,13 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
   // Records first..FileCount move up one place over the first stale record;
   // stale records after that one stay.
   const int count = d.entry.FileCount;
-  if (d.files.size() < At(count + 2)) d.files.resize(At(count + 2));
-  std::memmove(d.files.data() + At(first + 1), d.files.data() + At(first), At(count + 1) - At(first));
-  std::memcpy(d.files.data() + At(first), rec, kFileRecordSize);
+  const int stale = static_cast<int>(d.files.size() / kFileRecordSize);
+  std::vector<std::string_view> pieces = {Records(d, 1, first), std::string_view(rec, kFileRecordSize),
+                                          Records(d, first, count + 1)};
+  if (stale > count + 1) pieces.push_back(Records(d, count + 2, stale + 1));
   ShiftLastFiles(d.dirs, dir_no, d.entry.DirCount, +1);
   d.entry.FileCount = count + 1;
-  return Commit(store, d, dir_no, first, stored.Name, out);
+  return Commit(store, d, std::move(pieces), dir_no, first, stored.Name, out);
 }
 
 Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
@@ -156,14 +163,15 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
   // Records j+1..FileCount move down one place; the last one stays behind,
   // and so does every stale record after it.
   const int count = d.entry.FileCount;
-  std::memmove(d.files.data() + At(j), d.files.data() + At(j + 1), At(count + 1) - At(j + 1));
+  const int stale = static_cast<int>(d.files.size() / kFileRecordSize);
+  std::vector<std::string_view> pieces = {Records(d, 1, j), Records(d, j + 1, count + 1), Records(d, count, stale + 1)};
   ShiftLastFiles(d.dirs, gone.DirNo, d.entry.DirCount, -1);
   d.entry.FileCount = count - 1;
   // The file's size is free space again; a negative size (a damaged record)
   // frees nothing.
   const std::int64_t free = std::int64_t{d.entry.FreeBytes} + std::max<std::int64_t>(0, gone.Size);
   d.entry.FreeBytes = static_cast<std::int32_t>(std::min<std::int64_t>(free, INT32_MAX));
-  return Commit(store, d, dir_no, j, gone.Name, out);
+  return Commit(store, d, std::move(pieces), dir_no, j, gone.Name, out);
 }
 
 }  // namespace vu::catalog

@@ -16,6 +16,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
+#include "platform/fs/mapped_file.h"
 
 #include <string>
 #include <string_view>
@@ -23,19 +24,21 @@
 
 namespace vu::catalog {
 
-// A disk read whole under the writers' lock, after CheckDisk passed: what an
-// edit of its records starts from. The lock goes with the object.
+// A disk opened under the writers' lock, after CheckDisk passed: what an
+// edit of its records starts from. The lock goes with the object. file.dat
+// is mapped, not read: a title reads a few records of it, and an edit
+// writes the new file from its parts.
 struct DiskForEdit {
   CatalogLock lock;
   DiskEntry entry;
-  std::string files;  // file.dat, stale records beyond FileCount included
-  std::string dirs;   // dir.dat, DirCount + 1 records
+  fs::MappedFile files;  // file.dat, stale records beyond FileCount included
+  std::string dirs;      // dir.dat, DirCount + 1 records
 
   // The file records of directory `dir_no`, first..last (empty when
   // last == first - 1); NotFound for a number the disk does not have.
   Status Range(int dir_no, int& first, int& last) const;
   // The first record of first..last whose name (as the records store it)
-  // equals `name`; NotFound when none does.
+  // equals `name`; NotFound when none does. Only the names are decoded.
   Status Find(int first, int last, std::string_view name, int& record) const;
 };
 

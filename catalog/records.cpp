@@ -120,6 +120,13 @@ Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r) {
   return Status::Ok();
 }
 
+Status DecodeFileRecordName(const char* in, std::string& name) {
+  FileRecordNumbers n;
+  if (Status s = DecodeFileRecordNumbers(in, n); !s) return s;
+  GetText(in, kNameField, n.NameLen, name);
+  return Status::Ok();
+}
+
 Status DecodeFileRecord(const char* in, FileRecord& r) {
   FileRecordNumbers n;
   Status s = DecodeFileRecordNumbers(in, n);
@@ -200,7 +207,7 @@ Status FormatDiskEntry(const DiskEntry& e, std::string& out) {
   return Status::Ok();
 }
 
-Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean) {
+Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean, std::string_view file) {
   out.clear();
   // Split into lines; `ends[i]` is the offset just past line i's line end.
   struct Line {
@@ -226,7 +233,7 @@ Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* ta
   while (i < last_nonempty) {
     std::size_t number = out.size() + 1;
     if (lines.size() - i < 7) {
-      return Damaged("filebase.dat の " + std::to_string(number) + " 番目の項目が途中で切れています (" +
+      return Damaged(std::string(file) + " の " + std::to_string(number) + " 番目の項目が途中で切れています (" +
                      std::to_string(lines.size() - i) + " 行しかありません)");
     }
     IndexEntry ie;
@@ -235,7 +242,7 @@ Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* ta
     static constexpr long long kHi[4] = {kMaxRecordNumber, kMaxRecordNumber, INT32_MAX, INT32_MAX};
     for (int k = 0; k < 4; ++k) {
       if (!ParseNumber(lines[i + 1 + k].text, kLo[k], kHi[k], v[k])) {
-        return Damaged("filebase.dat の " + std::to_string(number) + " 番目の項目 (" +
+        return Damaged(std::string(file) + " の " + std::to_string(number) + " 番目の項目 (" +
                        std::to_string(i + 2 + k) + " 行目) の " + kFieldNames[1 + k] +
                        " が範囲内の数字ではありません: \"" + Printable(lines[i + 1 + k].text) + "\"");
       }

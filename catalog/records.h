@@ -91,6 +91,8 @@ struct FileRecordNumbers {
   std::int32_t Size = 0;
 };
 Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r);
+// The name alone, with the same refusals: for a search by name.
+Status DecodeFileRecordName(const char* in, std::string& name);
 
 // The seven lines of an index entry, CR LF, in code page 932. Fails for a
 // text with a line break in it (it would shift every later line of the
@@ -111,6 +113,8 @@ struct IndexEntry {
 // number line that is not a number in its range. `tail_clean` tells whether
 // the bytes end right after the last entry's line end, so that an append
 // can go straight after them.
-Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean = nullptr);
+// `file` names the file in the errors.
+Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* tail_clean = nullptr,
+                  std::string_view file = "filebase.dat");
 
 }  // namespace vu::catalog

@@ -43,6 +43,21 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append) {
+  if (int e = Enter()) return e;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return Leave(errno);
+  struct stat st {};
+  const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  int r = 0;
+  for (std::size_t i = 0; r == 0 && i < pieces.size(); ++i) r = WriteAll(fd, pieces[i]);
+  if (r == 0 && ::fsync(fd) != 0) r = errno;
+  if (r != 0 && old_size >= 0) (void)::ftruncate(fd, old_size);
+  if (::close(fd) != 0 && r == 0) r = errno;
+  return Leave(r);
+}
+
 }  // namespace
 
 int MakeDir(const std::string& path) {
@@ -78,17 +93,11 @@ int RemoveDir(const std::string& path) {
 }
 
 int WriteFile(const std::string& path, std::string_view bytes, bool append) {
-  if (int e = Enter()) return e;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return Leave(errno);
-  struct stat st {};
-  const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  int r = WriteAll(fd, bytes);
-  if (r == 0 && ::fsync(fd) != 0) r = errno;
-  if (r != 0 && old_size >= 0) (void)::ftruncate(fd, old_size);
-  if (::close(fd) != 0 && r == 0) r = errno;
-  return Leave(r);
+  return WritePieces(path, {&bytes, 1}, append);
+}
+
+int WriteFile(const std::string& path, std::span<const std::string_view> pieces) {
+  return WritePieces(path, pieces, /*append=*/false);
 }
 
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ int RemoveDir(const std::string& path);
 // flushes the file to the disk. A failed append cuts the file back to its
 // old length, so half a write never stays.
 int WriteFile(const std::string& path, std::string_view bytes, bool append = false);
+// Creates (truncating) `path` with `pieces` one after another, as one
+// operation: a file put together from parts of another without copying it.
+int WriteFile(const std::string& path, std::span<const std::string_view> pieces);
 // Writes `bytes` over the file at `offset` (it must reach that far) and
 // flushes the file, as one operation.
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes);

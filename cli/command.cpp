@@ -2,6 +2,7 @@
 
 #include "browse/pattern_list.h"
 #include "catalog/catalog_changes.h"
+#include "catalog/disk_scan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +186,19 @@ bool Command::ApplyBrowserMasks(Context& ctx, DirectoryFiles& dir, int& status) 
   }
   std::erase_if(dir.files, [&](const catalog::FileRecord& r) { return !browse::BrowserShows(mode, masks, r.Name); });
   return true;
+}
+
+std::string NoticeText(const catalog::Notice& n) {
+  std::string out = Shown(n.title) + ": ";
+  std::string_view text = n.text;
+  for (;;) {
+    std::size_t end = text.find_first_of("\r\n");
+    out += Shown(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
 }
 
 void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text) {

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vu::catalog {
+struct Notice;
+}
+
 namespace vu::cli {
 
 inline constexpr int kExitOk = 0;
@@ -100,6 +104,10 @@ struct CommandRegistration {
 // C1) are shown as \xNN, so a damaged or foreign catalog cannot send escape
 // sequences or break the columns of the output.
 std::string Shown(std::string_view text);
+
+// A message box's title and text on the terminal: "title: text", its lines
+// (CR in the box) one a line, each made safe by Shown.
+std::string NoticeText(const catalog::Notice& n);
 
 // Each line of `text` (lines end at CR or LF) on `os` after `prefix`, made
 // safe by Shown.

@@ -18,15 +18,6 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
-// The notice's lines on one line each.
-std::string NoticeText(const catalog::Notice& n) {
-  std::string t = n.text;
-  for (char& c : t) {
-    if (c == '\r') c = '\n';
-  }
-  return n.title + ": " + t;
-}
-
 class ScanCommand : public Command {
  public:
   std::string_view name() const override { return "scan"; }

@@ -25,11 +25,16 @@
 #include "fileops/ui/frmFileMove.h"
 #include "fileops/ui/frmSetDir.h"
 #include "fileops/ui/frmToCopy.h"
+#include "launch/ui/frmExcute.h"
+#include "launch/ui/frmKakutyou.h"
+#include "launch/ui/frmRunMenu.h"
 #include "platform/drives/drives.h"
 #include "platform/fs/path.h"
+#include "platform/process/task_window.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
+#include "viewer/ui/frmView.h"
 
 namespace vu {
 
@@ -189,10 +194,41 @@ void UnpackCommand(frmNowFiles& w) {
   RereadAndRestore(w);
 }
 
-void ViewCommand(frmNowFiles& w) { w.FocusList(); }        // text viewer: frmView
-void ShowExcuteDialog(frmNowFiles&) {}                     // run a command line: frmExcute
-void ShowRunMenu(frmNowFiles&) {}                          // launch menu: frmRunMenu
-void BringTaskToFront(std::int64_t) {}                     // launch: the started program's window
-void ShowAssocList(frmNowFiles& w) { w.FocusList(); }      // associations: frmKakutyou
+void ViewCommand(frmNowFiles& w) {
+  w.SaveListPosition();
+  const ListEntry* e = w.CurrentEntry();
+  if (!e || IsDirEntry(e->text)) {
+    w.FocusList();
+  } else {
+    auto& s = Shared();
+    s.SourceDir = WithSeparator(w.Dir1->path());
+    s.TargetFile = s.SourceDir + e->text;
+    if (ViewFile(&w, s.TargetFile)) {
+      RereadAndRestore(w);  // its size and date changed
+      return;
+    }
+  }
+  w.HideListAndRestoreLater();
+}
+
+void ShowExcuteDialog(frmNowFiles& w) {
+  frmExcute dialog(&w);
+  dialog.exec();
+  w.activateWindow();  // the window manager leaves no window active
+}
+
+void ShowRunMenu(frmNowFiles& w) {
+  frmRunMenu menu(&w);
+  menu.exec();
+}
+
+void BringTaskToFront(std::int64_t task_id) { process::ActivateTaskWindow(static_cast<pid_t>(task_id)); }
+
+void ShowAssocList(frmNowFiles& w) {
+  frmKakutyou list(&w);
+  list.exec();
+  w.activateWindow();  // the window manager leaves no window active
+  w.FocusList();
+}
 
 }  // namespace vu

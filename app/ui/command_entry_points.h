@@ -1,8 +1,6 @@
 // The file manager's commands whose windows belong to other subsystems.
-// Each is the one entry point its subsystem fills; the window already runs
-// them from their keys, buttons and menu items. Until filled (the viewer and
-// the launch commands), an entry point changes nothing and the window gives
-// the list its focus back.
+// Each is the one entry point its subsystem fills; the window runs them from
+// their keys, buttons and menu items.
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,15 @@
 #include "catalog/ui/catalog_entry_points.h"
 
-#include <QTimer>
-
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
+#include "catalog/ui/frmDataIns.h"
+#include "catalog/ui/frmDataSave.h"
+#include "catalog/ui/frmLogLoad.h"
 #include "search/ui/frmDoumei.h"
 #include "search/ui/frmKensaku.h"
 
 namespace vu {
-namespace {
-
-// Until a replacing window exists, the catalog window comes straight back,
-// so the catalog is never left without a window.
-void BackToMain() {
-  QTimer::singleShot(0, [] { ShowMain(); });
-}
-
-}  // namespace
 
 void OpenDuplicateOptions(QWidget* parent) {
   frmMask2 editor(parent);
@@ -29,6 +21,19 @@ void OpenDiskBrowser() {
   auto* w = new frDataBase;
   w->Load();
   w->show();
+}
+
+void OpenImportDialog() {
+  auto* d = new frmDataIns;
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->Load();
+  d->show();
+  d->activateWindow();
+}
+
+void RunLogImport(QWidget* parent) {
+  frmLogLoad form(parent);
+  form.Load();
 }
 
 void OpenSearchDialog() {
@@ -49,9 +54,12 @@ void OpenDuplicateSearch() {
   w->show();
 }
 
-void OpenImportDialog() { BackToMain(); }     // frmDataIns
-void RunLogImport(QWidget*) {}                // frmLogLoad
-void OpenExportDialog(QWidget*) {}            // frmDataSave
+void OpenExportDialog(QWidget* parent) {
+  frmDataSave d(parent);
+  d.Load();
+  d.exec();
+}
+
 void AddFileRecordCommand() {
   if (frDataBase* b = frDataBase::Current()) b->AddRecordCommand();
 }

@@ -80,30 +80,6 @@ bool SameEntry(const std::string& a, const std::string& b) {
          stat(Parent(b).c_str(), &pb) == 0 && SameInode(pa, pb);
 }
 
-// A temporary name in the folder of `path`, created empty with `mode` (less
-// the umask) and never over an existing name.
-int MakeTemporaryBeside(const std::string& path, std::string& tmp, mode_t mode = 0600) {
-  std::string dir = Parent(path);
-  std::string base = BaseName(path);
-  // Keep the temporary name short: a long destination name must still leave
-  // room for the suffix within NAME_MAX.
-  if (base.size() > 200) base.resize(200);
-  static std::atomic<unsigned> counter{0};
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
-                      static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (counter.fetch_add(1) * 40503u);
-    std::string suffix;
-    for (int k = 0; k < 6; ++k, v /= 36) suffix.push_back(kChars[v % 36]);
-    tmp = JoinPath(dir, "." + base + ".vu-" + suffix);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Renames without replacing an existing entry. `from` and `to` naming one
 // file (a change of case on a file system that ignores case) is a rename.
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -355,6 +331,28 @@ void FillNode(const struct stat& st, Node& n) {
 }
 
 }  // namespace
+
+int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode) {
+  std::string dir = Parent(path);
+  std::string base = BaseName(path);
+  // Keep the temporary name short: a long destination name must still leave
+  // room for the suffix within NAME_MAX.
+  if (base.size() > 200) base.resize(200);
+  static std::atomic<unsigned> counter{0};
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
+                      static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter.fetch_add(1) * 40503u);
+    std::string suffix;
+    for (int k = 0; k < 6; ++k, v /= 36) suffix.push_back(kChars[v % 36]);
+    tmp = JoinPath(dir, "." + base + ".vu-" + suffix);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 const char* FsErrorText(FsError e) {
   switch (e) {

@@ -116,6 +116,12 @@ bool SameFileSystem(const std::string& a, const std::string& b);
 // and the temporary file is gone.
 FsError ReplaceFileContents(const std::string& path, std::string_view bytes);
 
+// A temporary name in the folder of `path`, created empty with `mode` (less
+// the umask) and never over an existing name (O_EXCL): its descriptor, open
+// for writing, with the name in `tmp`; -1 with errno set when none could be
+// made.
+int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode = 0600);
+
 FsError DeleteFile(const std::string& path);
 FsError MakeDirectory(const std::string& path);
 FsError RemoveDirectory(const std::string& path);   // must be empty

@@ -11,8 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QFileSystemModel>
 #include <QPixmap>
+#include <QSortFilterProxyModel>
 #include <QStringList>
+
+#include "platform/text/like.h"
+#include "platform/text/upper.h"
 
 namespace vu::ui {
 namespace {
@@ -20,6 +25,17 @@ namespace {
 ChooserRecorder*& Recorder() {
   static ChooserRecorder* recorder = nullptr;
   return recorder;
+}
+
+// A file chooser answered by the recorder: the request is kept, the next
+// answer given ("" for cancel once there is none).
+template <class Request>
+std::string Recorded(std::vector<Request>& requests, std::deque<std::string>& answers, const Request& request) {
+  requests.push_back(request);
+  if (answers.empty()) return {};
+  std::string a = std::move(answers.front());
+  answers.pop_front();
+  return a;
 }
 
 // "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|" in Qt's form, one entry a pair:
@@ -36,6 +52,28 @@ QStringList QtFilters(const std::string& filter) {
   }
   return out;
 }
+
+// The patterns of one filter entry, for the open chooser's own matching.
+class OpenFilterProxy : public QSortFilterProxyModel {
+ public:
+  explicit OpenFilterProxy(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+  void SetPatterns(const std::string& patterns) {
+    patterns_ = patterns;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (!model) return true;
+    QModelIndex i = model->index(row, 0, parent);
+    return model->isDir(i) || OpenFilterMatches(patterns_, model->fileName(i).toStdString());
+  }
+
+ private:
+  std::string patterns_ = "*";
+};
 
 struct NamedColor {
   const char* name;
@@ -109,14 +147,58 @@ QComboBox* AddColorRow(QFontDialog& dialog, const QColor& preset) {
 
 }  // namespace
 
-std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
-  if (ChooserRecorder* r = Recorder()) {
-    r->save_requests_.push_back(request);
-    if (r->save_answers_.empty()) return {};
-    std::string a = std::move(r->save_answers_.front());
-    r->save_answers_.pop_front();
-    return a;
+bool OpenFilterMatches(const std::string& patterns, const std::string& name) {
+  const std::string upper = text::ToUpper(name);
+  std::size_t at = 0;
+  while (at <= patterns.size()) {
+    std::size_t end = std::min(patterns.find(';', at), patterns.size());
+    std::string p = patterns.substr(at, end - at);
+    p.erase(0, p.find_first_not_of(' '));
+    p.erase(p.find_last_not_of(' ') + 1);
+    if (p == "*.*" || (!p.empty() && Like(upper, text::ToUpper(p)) == LikeResult::Match)) return true;
+    at = end + 1;
   }
+  return false;
+}
+
+std::string ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
+  if (ChooserRecorder* r = Recorder()) return Recorded(r->open_requests_, r->open_answers_, request);
+  QFileDialog dialog(parent, QString::fromUtf8(request.title), QString::fromUtf8(request.directory));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  // The dialog shows each description as it stands and lists every file;
+  // the proxy keeps those the chosen entry's patterns match.
+  QStringList parts = QString::fromUtf8(request.filter).split('|');
+  QStringList shown;
+  std::vector<std::string> patterns;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    shown << parts[i] + " (*)";
+    patterns.push_back(parts[i + 1].toStdString());
+  }
+  auto* proxy = new OpenFilterProxy(&dialog);
+  dialog.setProxyModel(proxy);
+  if (!shown.isEmpty()) {
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(shown);
+    proxy->SetPatterns(patterns.front());
+    // The entry is followed by its place in the dialog's list: the list
+    // shows the descriptions alone.
+    if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
+      QObject::connect(types, &QComboBox::currentIndexChanged, proxy, [proxy, patterns](int i) {
+        if (i >= 0 && static_cast<std::size_t>(i) < patterns.size()) proxy->SetPatterns(patterns[static_cast<std::size_t>(i)]);
+      });
+    }
+  }
+  if (!request.file_name.empty()) dialog.selectFile(QString::fromUtf8(request.file_name));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return {};
+  return QFile::encodeName(files.front()).toStdString();
+}
+
+std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
+  if (ChooserRecorder* r = Recorder()) return Recorded(r->save_requests_, r->save_answers_, request);
   QFileDialog dialog(parent, QString::fromUtf8(request.title), QString::fromUtf8(request.directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -9,17 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/xcb_atom.h"
+
 namespace vu::ui {
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!r) return XCB_ATOM_NONE;
-  xcb_atom_t a = r->atom;
-  std::free(r);
-  return a;
-}
 
 bool HasAtom(xcb_connection_t* c, xcb_window_t win, xcb_atom_t property, xcb_atom_t atom) {
   xcb_get_property_reply_t* r =
@@ -40,8 +33,8 @@ void KeepOutOfTaskbar(QWidget* window) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return;
-  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-  const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+  const xcb_atom_t skip = InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   if (!screen) return;

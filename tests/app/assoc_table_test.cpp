@@ -23,6 +23,13 @@ TEST(AssocTable, BuildsRowsFromKeysInStoreOrder) {
   EXPECT_EQ(t.rows[1], (AssocRow{"DOC", "", "", "", "", "", "文書"}));
 }
 
+TEST(AssocTable, CommandKeysFindTheirExtensionWithoutCase) {
+  // The store takes "txt_1" and "TXT_1" for one key, so the loader does too.
+  auto t = BuildAssocTable({{"txt", "c"}, {"TXT_1", "ed %"}, {"Txt_2", "view %"}});
+  ASSERT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.rows[0], (AssocRow{"txt", "ed %", "view %", "", "", "", "c"}));
+}
+
 TEST(AssocTable, KeepsTheFirst301Extensions) {
   settings::Entries e;
   for (int i = 0; i < 310; ++i) {

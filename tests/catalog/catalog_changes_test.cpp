@@ -21,6 +21,7 @@
 
 #include "browse/file_titles.h"
 #include "catalog/disk_edit.h"
+#include "catalog/disk_exchange.h"
 #include "catalog/file_records.h"
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
@@ -49,20 +50,27 @@ bool Register(const CatalogStore& store, const sfs::path& disk) {
   return scan.state() == DiskScan::State::Done;
 }
 
+bool Import(const CatalogStore& store, const sfs::path& disk) {
+  const sfs::path folder = disk.parent_path() / "exported";
+  WriteExportedSample(folder, "IMPORTED");
+  return !ImportDisk(store, folder.string(), {});
+}
+
 DiskEntry EmptyDiskWithOneFile() {
   return {"EMPTY", 0, 1, 0, 0, "CD", "1998/01/01"};
 }
 
 const Change kChanges[] = {
     {"register", Register},
+    {"import", Import},
     {"rename", [](const CatalogStore& s, const sfs::path&) { return RenameDisk(s, kDiskNameUtf8, "RENAMED").changed(); }},
     {"delete", [](const CatalogStore& s, const sfs::path&) { return DeleteDisk(s, kDiskNameUtf8).changed(); }},
     {"delete all", [](const CatalogStore& s, const sfs::path&) { return DeleteAllDisks(s).changed(); }},
     {"replace files",
      [](const CatalogStore& s, const sfs::path&) {
        return bool(ReplaceDiskFiles(s, EmptyDiskWithOneFile(),
-                                    {{"file.dat", FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)},
-                                     {"dir.dat", DirRecordBytes("q:", 2, 1, 0)}}));
+                                    {{"file.dat", {FileRecordBytes("NEW.TXT", 7, "", 0, "        ", 0, 0)}},
+                                     {"dir.dat", {DirRecordBytes("q:", 2, 1, 0)}}}));
      }},
     {"add file",
      [](const CatalogStore& s, const sfs::path&) {

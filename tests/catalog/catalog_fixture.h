@@ -124,23 +124,40 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
 inline constexpr const char* kDiskName = "DOS\x83\x63\x81\x5b\x83\x8b";  // DOSツール
 inline constexpr const char* kDiskNameUtf8 = "DOSツール";
 
+// Directory numbers: 0 root, 1 DOS, 2 UTIL, 3 BIN (under DOS).
+inline std::string SampleDirBytes() {
+  return DirRecordBytes("a:", 2, 2, 0) + DirRecordBytes("DOS", 3, 2, 0) + DirRecordBytes("UTIL", 4, 3, 0) +
+         DirRecordBytes("BIN", 3, 4, 1);
+}
+
+inline std::string SampleFileBytes() {
+  return FileRecordBytes("README.TXT", 10, "", 0, "97/05/12", 0, 1234) +
+         FileRecordBytes("\x95\x5c\x8e\xa6.LZH", 6, "", 0, "97/05/13", 0, 56789) +
+         FileRecordBytes("\x83\x5c\x83\x74\x83\x67\x88\xea\x97\x97.TXT", 9, "\x83\x5c\x83\x74\x83\x67\x82\xcc\x88\xea\x97\x97",
+                         6, "98/01/02", 2, 42) +  // ソフト一覧.TXT, title ソフトの一覧
+         FileRecordBytes("LHA.EXE", 7, "", 0, "96/12/31", 3, 40000);
+}
+
+// The sample disk's index entry under another name.
+inline std::string SampleEntryBytes(std::string_view name = kDiskName) {
+  return IndexEntryBytes(name, 3, 4, 1457664, 1000000, "FD", "1997/05/12");
+}
+
 inline void WriteSampleDisk(const std::filesystem::path& data_dir) {
-  // Directory numbers: 0 root, 1 DOS, 2 UTIL, 3 BIN (under DOS).
-  std::string dir = DirRecordBytes("a:", 2, 2, 0) + DirRecordBytes("DOS", 3, 2, 0) +
-                    DirRecordBytes("UTIL", 4, 3, 0) + DirRecordBytes("BIN", 3, 4, 1);
-  std::string file =
-      FileRecordBytes("README.TXT", 10, "", 0, "97/05/12", 0, 1234) +
-      FileRecordBytes("\x95\x5c\x8e\xa6.LZH", 6, "", 0, "97/05/13", 0, 56789) +
-      FileRecordBytes("\x83\x5c\x83\x74\x83\x67\x88\xea\x97\x97.TXT", 9, "\x83\x5c\x83\x74\x83\x67\x82\xcc\x88\xea\x97\x97",
-                      6, "98/01/02", 2, 42) +  // ソフト一覧.TXT, title ソフトの一覧
-      FileRecordBytes("LHA.EXE", 7, "", 0, "96/12/31", 3, 40000);
-  WriteBytes(data_dir / kDiskNameUtf8 / "dir.dat", dir);
-  WriteBytes(data_dir / kDiskNameUtf8 / "file.dat", file);
+  WriteBytes(data_dir / kDiskNameUtf8 / "dir.dat", SampleDirBytes());
+  WriteBytes(data_dir / kDiskNameUtf8 / "file.dat", SampleFileBytes());
   WriteBytes(data_dir / "filebase.dat",
-             IndexEntryBytes(kDiskName, 3, 4, 1457664, 1000000, "FD", "1997/05/12") +
-                 IndexEntryBytes("EMPTY", 0, 0, 0, 0, "CD", "1998/01/01"));
+             SampleEntryBytes() + IndexEntryBytes("EMPTY", 0, 0, 0, 0, "CD", "1998/01/01"));
   WriteBytes(data_dir / "EMPTY" / "dir.dat", DirRecordBytes("q:", 2, 0, 0));
   WriteBytes(data_dir / "EMPTY" / "file.dat", "");
+}
+
+// The sample disk as an export leaves it: base.dat, file.dat and dir.dat in
+// `folder`, named `name` (code page 932 bytes).
+inline void WriteExportedSample(const std::filesystem::path& folder, std::string_view name = kDiskName) {
+  WriteBytes(folder / "base.dat", SampleEntryBytes(name));
+  WriteBytes(folder / "file.dat", SampleFileBytes());
+  WriteBytes(folder / "dir.dat", SampleDirBytes());
 }
 
 }  // namespace vu::catalog::fixture

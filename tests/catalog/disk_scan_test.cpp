@@ -470,7 +470,9 @@ TEST(Registration, NamesFromOutsideTheWindowAreCheckedWhole) {
     SCOPED_TRACE(c.name);
     auto notice = IncomingDiskNameNotice(c.name);
     EXPECT_EQ(!notice, c.ok);
-    if (notice) EXPECT_EQ(notice->text, forbidden);
+    if (notice) {
+      EXPECT_EQ(notice->text, forbidden);
+    }
   }
   auto too_long = IncomingDiskNameNotice(std::string(256, 'a'));
   ASSERT_TRUE(too_long);

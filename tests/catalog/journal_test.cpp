@@ -30,6 +30,37 @@ TEST(Journal, SumIsTheCommonCrc32) {
   EXPECT_EQ(Crc32("xyz", Crc32(all.substr(3), Crc32(all.substr(0, 3)))), 0x5E2B91F0u);  // split off the eights
 }
 
+// One bit at a time, straight from the polynomial: what every faster way
+// of taking the sum must agree with, at every length and alignment.
+std::uint32_t BitwiseCrc32(std::string_view bytes) {
+  std::uint32_t crc = ~0u;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+TEST(Journal, SumsAgreeWithTheBitwiseSumAtEveryLengthAndSplit) {
+  std::string noise(5000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : noise) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  for (std::size_t start : {0u, 1u, 7u, 15u}) {
+    for (std::size_t len = 0; len + start <= 700; ++len) {
+      const std::string_view piece = std::string_view(noise).substr(start, len);
+      ASSERT_EQ(Crc32(piece), BitwiseCrc32(piece)) << start << " " << len;
+    }
+  }
+  const std::string_view all(noise);
+  const std::uint32_t whole = BitwiseCrc32(all);
+  for (std::size_t cut : {0u, 1u, 63u, 64u, 65u, 100u, 4095u, 4999u}) {
+    EXPECT_EQ(Crc32(all.substr(cut), Crc32(all.substr(0, cut))), whole) << cut;
+  }
+}
+
 TEST(Journal, WritesOneFieldALineClosedByTheSum) {
   Journal j;
   j.op = Journal::Op::Rename;

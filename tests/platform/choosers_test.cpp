@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractProxyModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <functional>
 
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/qt_wait.h"
 
 namespace vu::ui {
 namespace {
@@ -25,11 +28,16 @@ const char* kFilter = "テキスト(*.TXT)|*.TXT|ALL FILE(*.*)|*.*|";
 // Runs `answer` on the modal dialog of type T once it is open.
 template <class T>
 void WhenOpen(std::function<void(T&)> answer) {
-  QTimer::singleShot(0, [answer] {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
     auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-    ASSERT_NE(d, nullptr);
+    if (!d) return;
+    poll->stop();
+    poll->deleteLater();
     answer(*d);
   });
+  poll->start();
 }
 
 TEST(ChooserRecorder, AnswersInOrderRecordsEachCallAndCancelsWhenEmpty) {
@@ -77,6 +85,77 @@ TEST(ChooseSaveFile, OpensASaveChooserWithTheFiltersAndGivesTheNameAsTyped) {
 
   WhenOpen<QFileDialog>([](QFileDialog& d) { d.reject(); });
   EXPECT_EQ(ChooseSaveFile(nullptr, {"", kFilter, dir.str()}), "");
+}
+
+TEST(OpenFilterMatches, IgnoresCaseAndTakesStarDotStarForEveryFile) {
+  struct Case {
+    const char* patterns;
+    const char* name;
+    bool shown;
+  } cases[] = {
+      {"*.txt;*.log;*.NIF", "A.TXT", true}, {"*.txt;*.log;*.NIF", "b.Log", true},
+      {"*.txt;*.log;*.NIF", "c.nif", true}, {"*.txt;*.log;*.NIF", "d.dat", false},
+      {"*.txt;*.log;*.NIF", "txt", false},  {"*.txt; *.log", "e.LOG", true},
+      {"*.*", "noext", true},               {"*.*", "a.b", true},
+      {"*.LZH", "ａ.lzh", true},            {"", "a.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenFilterMatches(c.patterns, c.name), c.shown) << c.patterns << " " << c.name;
+  }
+}
+
+// The open chooser over a folder of log files: its two entries and what
+// each lists.
+void CheckOpenChooser(QFileDialog& d, const std::string& dir) {
+  EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+  auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  ASSERT_EQ(types->count(), 2);
+  EXPECT_EQ(types->itemText(0), "ログファイル(*.TXT *.LOG *.NIF))");
+  EXPECT_EQ(types->itemText(1), "すべてのファイル (*.*)");
+  auto* proxy = d.proxyModel();
+  ASSERT_NE(proxy, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+  ASSERT_NE(files, nullptr);
+  auto listed = [&] {
+    QModelIndex root = proxy->mapFromSource(files->index(QString::fromStdString(dir)));
+    QStringList names;
+    for (int r = 0; r < proxy->rowCount(root); ++r) names << proxy->index(r, 0, root).data().toString();
+    names.sort();
+    return names;
+  };
+  const QStringList logs{"A.TXT", "b.log", "c.Nif", "sub"};
+  EXPECT_TRUE(vu::testing::WaitUntil([&] { return listed() == logs; })) << listed().join(",").toStdString();
+  d.selectNameFilter(d.nameFilters()[1]);
+  const QStringList all{"A.TXT", "b.log", "c.Nif", "d.dat", "noext", "sub"};
+  EXPECT_TRUE(vu::testing::WaitUntil([&] { return listed() == all; })) << listed().join(",").toStdString();
+}
+
+TEST(ChooseOpenFile, ShowsTheDescriptionsAndListsWhatTheChosenEntryMatches) {
+  catalog::fixture::TempDir dir;
+  for (const char* f : {"A.TXT", "b.log", "c.Nif", "d.dat", "noext"}) {
+    catalog::fixture::WriteBytes(dir.path() / f, "x");
+  }
+  std::filesystem::create_directories(dir.path() / "sub");
+  const std::string filter = "ログファイル(*.TXT *.LOG *.NIF))|*.txt;*.log;*.NIF|すべてのファイル (*.*)|*.*|";
+  WhenOpen<QFileDialog>([&](QFileDialog& d) {
+    CheckOpenChooser(d, dir.str());
+    // A failed check above leaves the dialog open: it is closed either way.
+    d.selectFile(QString::fromStdString(dir.str()) + "/noext");
+    static_cast<QDialog&>(d).accept();
+  });
+  EXPECT_EQ(ChooseOpenFile(nullptr, {"", filter, dir.str(), ""}), dir.str() + "/noext");
+
+  WhenOpen<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  EXPECT_EQ(ChooseOpenFile(nullptr, {"", filter, dir.str(), ""}), "");
+
+  ChooserRecorder rec;
+  rec.AnswerOpenFile("/tmp/nifty.log");
+  EXPECT_EQ(ChooseOpenFile(nullptr, {"", filter, "", ""}), "/tmp/nifty.log");
+  EXPECT_EQ(ChooseOpenFile(nullptr, {"", filter, "", ""}), "");
+  ASSERT_EQ(rec.open_requests().size(), 2u);
+  EXPECT_EQ(rec.open_requests()[0].filter, filter);
 }
 
 // Two installed families, so a choice can differ from the preset.

@@ -166,7 +166,9 @@ TEST_F(DuplicateSearchTest, OptionsComeFromKankyo5AndABadOneIsNamed) {
     DuplicateSearchSpec spec;
     catalog::Status s = LoadDuplicateOptions(store_, spec);
     EXPECT_EQ(s.ok(), c.ok) << s.error;
-    if (c.ok) EXPECT_EQ(spec.mode, c.mode);
+    if (c.ok) {
+      EXPECT_EQ(spec.mode, c.mode);
+    }
     EXPECT_NE(s.error.find(c.named), std::string::npos) << s.error;
   }
   DuplicateSearchSpec spec;

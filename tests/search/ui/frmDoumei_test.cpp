@@ -73,7 +73,9 @@ TEST_F(Doumei, CaptionsWhileMinimizedNameThePhase) {
     QTest::qWait(1);
     reading = reading || w->windowTitle().endsWith("%読み込み中");
     comparing = comparing || w->windowTitle().endsWith("%検索中");
-    if (w->Label1->text() == "検索中です...") EXPECT_TRUE(w->windowTitle().endsWith("%検索中"));
+    if (w->Label1->text() == "検索中です...") {
+      EXPECT_TRUE(w->windowTitle().endsWith("%検索中"));
+    }
   }
   EXPECT_TRUE(reading);
   EXPECT_TRUE(comparing);

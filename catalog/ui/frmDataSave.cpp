@@ -1,0 +1,25 @@
+#include "catalog/ui/frmDataSave.h"
+
+#include <QApplication>
+
+#include "app/shared_state.h"
+#include "catalog/disk_exchange.h"
+
+namespace vu {
+
+frmDataSave::frmDataSave(QWidget* parent)
+    : ExchangeDialog("frmDataSave", "データ書き込み", "データを格納するディレクトリを指定してください", parent) {}
+
+void frmDataSave::Ok() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  catalog::ExchangeResult r =
+      catalog::ExportDisk(catalog::CatalogStore("."), Shared().TransferEntry.Name, ChosenDir());
+  QApplication::restoreOverrideCursor();
+  if (r) {
+    Show(r->notice);
+    return;
+  }
+  accept();
+}
+
+}  // namespace vu

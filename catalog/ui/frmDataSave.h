@@ -1,0 +1,21 @@
+// "データ書き込み": the export of TransferEntry's disk into the chosen
+// directory, modal over the catalog window, which leaves its selection mode
+// when the dialog closes.
+#pragma once
+
+#include "catalog/ui/exchange_dialog.h"
+
+namespace vu {
+
+class frmDataSave : public ExchangeDialog {
+  Q_OBJECT
+ public:
+  explicit frmDataSave(QWidget* parent = nullptr);
+
+ protected:
+  // Writes the folder; closes the dialog when it is there, otherwise says
+  // why and stays open for another choice.
+  void Ok() override;
+};
+
+}  // namespace vu
