@@ -28,23 +28,12 @@ class DupesCommand : public Command {
     search::DuplicateSearchSpec spec;
     std::vector<std::string> operands;
     std::optional<std::string> options;
-    bool options_done = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      if (options_done || a.empty() || a[0] != '-') {
-        operands.push_back(a);
-      } else if (a == "--") {
-        options_done = true;
-      } else if (a == "--options" && i + 1 < args.size() && !options) {
-        options = args[++i];
-      } else if (a == "--threads" && i + 1 < args.size()) {
-        std::optional<int> n = ThreadCount(args[++i]);
-        if (!n) return Usage(ctx, "--threads は 1 から 256 までの数です: " + Shown(args[i]));
-        spec.threads = *n;
-      } else {
-        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
-      }
-    }
+    const std::string bad = ParseSearchArgs(args, operands, spec.threads, [&](std::size_t& i) {
+      if (args[i] != "--options" || i + 1 == args.size() || options) return false;
+      options = args[++i];
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
     if (options && options->empty()) return Usage(ctx, "--options のファイル名が空です");
     catalog::Status loaded = options ? search::LoadDuplicateOptionsFile(*options, spec)
                                      : search::LoadDuplicateOptions(ctx.store, spec);

@@ -27,23 +27,12 @@ class SearchCommand : public Command {
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     search::NameSearchSpec spec;
     std::vector<std::string> operands;
-    bool options_done = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      if (options_done || a.empty() || a[0] != '-') {
-        operands.push_back(a);
-      } else if (a == "--") {
-        options_done = true;
-      } else if (a == "--title") {
-        spec.field = search::SearchField::Title;
-      } else if (a == "--threads" && i + 1 < args.size()) {
-        std::optional<int> n = ThreadCount(args[++i]);
-        if (!n) return Usage(ctx, "--threads は 1 から 256 までの数です: " + Shown(args[i]));
-        spec.threads = *n;
-      } else {
-        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
-      }
-    }
+    const std::string bad = ParseSearchArgs(args, operands, spec.threads, [&](std::size_t& i) {
+      if (args[i] != "--title") return false;
+      spec.field = search::SearchField::Title;
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
     if (operands.empty()) return Usage(ctx, "パターンを指定してください");
     spec.pattern = operands.front();
     if (std::string why = search::SearchPatternProblem(spec.pattern); !why.empty()) return Usage(ctx, Shown(why));

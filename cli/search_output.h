@@ -2,7 +2,7 @@
 // they print.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,9 +12,11 @@
 
 namespace vu::cli {
 
-// The number of "--threads N", or nullopt when it is not a number from 1
-// to 256.
-std::optional<int> ThreadCount(const std::string& value);
+// The words after the command: operands, "--", "--threads N" (1 to 256),
+// and the command's own options, which `option(i)` takes (moving `i` past a
+// value) or refuses (false). The usage error, or "" when they are good.
+std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<std::string>& operands, int& threads,
+                            const std::function<bool(std::size_t& i)>& option);
 
 // Rows as tab-separated lines, made safe for a terminal, written in large
 // pieces.

@@ -9,7 +9,7 @@
 
 namespace vu {
 
-frmDoumei::frmDoumei() : SearchResultWindow("frmDoumei", "同名ファイル検索", "同名検索") {
+frmDoumei::frmDoumei() : SearchWindowOf("frmDoumei", "同名ファイル検索", "同名検索") {
   QMenu* copy = AddMenu("コピー", "f357");
   AddAction(copy, "テキストファイル", "f951", &SearchResultWindow::ExportToFile);
   AddAction(copy, "クリップボード", "f497", &SearchResultWindow::ExportToClipboard);
@@ -40,20 +40,12 @@ bool frmDoumei::Load() {
   return true;
 }
 
-search::SearchStep frmDoumei::StepSearch(std::size_t max_rows) { return search_->Step(max_rows); }
-
 void frmDoumei::ShowProgress(const search::SearchStep& step) {
   const bool reading = search_->phase() == search::DuplicateSearch::Phase::Reading;
   if (!reading) Label1->setText(QString::fromUtf8("検索中です..."));
   ProgressBar1->setValue(step.progress.Percent());
   ShowCaption(std::to_string(step.progress.Percent()) + (reading ? "%読み込み中" : "%検索中"));
 }
-
-void frmDoumei::CancelSearch() {
-  if (search_) search_->Cancel();
-}
-
-std::vector<search::DiskFault> frmDoumei::Faults() const { return search_ ? search_->faults() : std::vector<search::DiskFault>{}; }
 
 std::vector<SearchResultModel::Key> frmDoumei::ListingKeys() const {
   return {{SearchResultModel::kName}, {SearchResultModel::kDisk}, {SearchResultModel::kDirectory}};

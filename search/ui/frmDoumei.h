@@ -11,7 +11,7 @@
 
 namespace vu {
 
-class frmDoumei : public SearchResultWindow {
+class frmDoumei : public SearchWindowOf<search::DuplicateSearch> {
   Q_OBJECT
  public:
   frmDoumei();
@@ -22,15 +22,10 @@ class frmDoumei : public SearchResultWindow {
   bool Load();
 
  protected:
-  search::SearchStep StepSearch(std::size_t max_rows) override;
   void ShowProgress(const search::SearchStep& step) override;
-  void CancelSearch() override;
-  std::vector<search::DiskFault> Faults() const override;
   std::vector<SearchResultModel::Key> ListingKeys() const override;
   std::string ListingText(std::vector<search::SearchRow> rows) const override;
 
- private:
-  std::unique_ptr<search::DuplicateSearch> search_;
 };
 
 }  // namespace vu

@@ -13,7 +13,7 @@
 
 namespace vu {
 
-frmKenShow::frmKenShow() : SearchResultWindow("frmKenShow", "検索結果", "ファイル名検索") {
+frmKenShow::frmKenShow() : SearchWindowOf("frmKenShow", "検索結果", "ファイル名検索") {
   QMenu* copy = AddMenu("コピー", "pppCopy");
   AddAction(copy, "テキストファイル", "gd154", &SearchResultWindow::ExportToFile);
   AddAction(copy, "クリップボード", "gd652", &SearchResultWindow::ExportToClipboard);
@@ -58,18 +58,10 @@ void frmKenShow::ColumnClick(int column) {
   model()->SortBy({{static_cast<SearchResultModel::Column>(column), ascending}});
 }
 
-search::SearchStep frmKenShow::StepSearch(std::size_t max_rows) { return search_->Step(max_rows); }
-
 void frmKenShow::ShowProgress(const search::SearchStep& step) {
   ProgressBar1->setValue(static_cast<int>(step.progress.done / bar_scale_));
   ShowCaption(std::to_string(step.progress.Percent()) + "%検索中");
 }
-
-void frmKenShow::CancelSearch() {
-  if (search_) search_->Cancel();
-}
-
-std::vector<search::DiskFault> frmKenShow::Faults() const { return search_ ? search_->faults() : std::vector<search::DiskFault>{}; }
 
 std::vector<SearchResultModel::Key> frmKenShow::ListingKeys() const {
   return {{SearchResultModel::kDisk}, {SearchResultModel::kDirectory}, {SearchResultModel::kName}};

@@ -10,7 +10,7 @@
 
 namespace vu {
 
-class frmKenShow : public SearchResultWindow {
+class frmKenShow : public SearchWindowOf<search::NameSearch> {
   Q_OBJECT
  public:
   frmKenShow();
@@ -22,15 +22,11 @@ class frmKenShow : public SearchResultWindow {
   void ColumnClick(int column);
 
  protected:
-  search::SearchStep StepSearch(std::size_t max_rows) override;
   void ShowProgress(const search::SearchStep& step) override;
-  void CancelSearch() override;
-  std::vector<search::DiskFault> Faults() const override;
   std::vector<SearchResultModel::Key> ListingKeys() const override;
   std::string ListingText(std::vector<search::SearchRow> rows) const override;
 
  private:
-  std::unique_ptr<search::NameSearch> search_;
   bool sort_toggle_ = false;
   int bar_scale_ = 1;  // records per step of the bar, for totals past its range
 };

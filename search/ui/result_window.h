@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,5 +104,24 @@ class SearchResultWindow : public QMainWindow {
   std::size_t slice_rows_ = 2000;
 };
 
+
+// What a result window only passes on to its search (NameSearch or
+// DuplicateSearch), which it starts in its Load.
+template <class Search>
+class SearchWindowOf : public SearchResultWindow {
+ public:
+  using SearchResultWindow::SearchResultWindow;
+
+ protected:
+  search::SearchStep StepSearch(std::size_t max_rows) override { return search_->Step(max_rows); }
+  void CancelSearch() override {
+    if (search_) search_->Cancel();
+  }
+  std::vector<search::DiskFault> Faults() const override {
+    return search_ ? search_->faults() : std::vector<search::DiskFault>{};
+  }
+
+  std::unique_ptr<Search> search_;
+};
 
 }  // namespace vu
