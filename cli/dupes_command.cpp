@@ -41,13 +41,7 @@ class DupesCommand : public Command {
     if (catalog::Status s = search::ChooseDisks(ctx.store, operands, spec.disks); !s) return Fail(ctx, Shown(s.error));
 
     std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(spec));
-    RowPrinter printer(ctx.out);
-    for (;;) {
-      search::SearchStep step = search->Step(4096, std::chrono::milliseconds(50));
-      printer.Print(step.rows);
-      if (step.finished) break;
-    }
-    return FinishRows(printer, ctx, name(), search->faults());
+    return PrintAllRows(*search, ctx, name());
   }
 };
 

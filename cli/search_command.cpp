@@ -43,13 +43,7 @@ class SearchCommand : public Command {
     if (catalog::Status s = search::NameSearch::Start(ctx.store, std::move(spec), search); !s) {
       return Usage(ctx, Shown(s.error));
     }
-    RowPrinter printer(ctx.out);
-    for (;;) {
-      search::SearchStep step = search->Step(4096, std::chrono::milliseconds(50));
-      printer.Print(step.rows);
-      if (step.finished) break;
-    }
-    return FinishRows(printer, ctx, name(), search->faults());
+    return PrintAllRows(*search, ctx, name());
   }
 };
 

@@ -2,6 +2,7 @@
 // they print.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -35,5 +36,18 @@ class RowPrinter {
 // Flushes `printer`, then names each fault on the error stream after
 // "zumora: COMMAND: "; kExitFailure when there is one or the output failed.
 int FinishRows(RowPrinter& printer, Context& ctx, std::string_view command, const std::vector<search::DiskFault>& faults);
+
+// Every row of `search` (NameSearch or DuplicateSearch) printed as it
+// comes, then its faults; the exit status.
+template <class Search>
+int PrintAllRows(Search& search, Context& ctx, std::string_view command) {
+  RowPrinter printer(ctx.out);
+  for (;;) {
+    search::SearchStep step = search.Step(4096, std::chrono::milliseconds(50));
+    printer.Print(step.rows);
+    if (step.finished) break;
+  }
+  return FinishRows(printer, ctx, command, search.faults());
+}
 
 }  // namespace vu::cli

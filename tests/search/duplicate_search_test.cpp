@@ -233,24 +233,12 @@ TEST_F(DuplicateSearchTest, RandomCatalogsGiveTheQuadraticComparisonsRows) {
   for (int round = 0; round < 10; ++round) {
     TempDir data;
     catalog::CatalogStore store(data.str());
-    std::vector<SearchDisk> disks;
-    const int disk_count = 1 + static_cast<int>(rng() % 4);
-    for (int d = 0; d < disk_count; ++d) {
-      const std::string name = "R" + std::to_string(d);
-      const int dirs = static_cast<int>(rng() % 3);
-      std::string dir_bytes = DirRecordBytes("a:", 2, 0, 0);
-      for (int i = 1; i <= dirs; ++i) dir_bytes += DirRecordBytes("D" + std::to_string(i), 2, 0, static_cast<int>(rng() % i));
-      const int files = static_cast<int>(rng() % 120);
-      std::string file_bytes;
-      for (int i = 0; i < files; ++i) {
-        const std::string& n = kNames[rng() % kNames.size()];
-        const std::string title = rng() % 4 ? "" : "T" + std::to_string(i);
-        file_bytes += FileRecordBytes(n, Chars(n), title, Chars(title), "97/05/12", static_cast<int>(rng() % (dirs + 1)), 1);
-      }
-      WriteBytes(data.path() / name / "dir.dat", dir_bytes);
-      WriteBytes(data.path() / name / "file.dat", file_bytes);
-      disks.push_back({name, files});
-    }
+    int made = 0;
+    const std::vector<SearchDisk> disks = WriteRandomDisks(data.path(), rng, 4, 2, 120, [&](std::mt19937& r, int dirs) {
+      const std::string& n = kNames[r() % kNames.size()];
+      const std::string title = r() % 4 ? "" : "T" + std::to_string(made++);
+      return FileRecordBytes(n, Chars(n), title, Chars(title), "97/05/12", static_cast<int>(r() % (dirs + 1)), 1);
+    });
     for (int mode = 1; mode <= 3; ++mode) {
       const auto& patterns = kMasks[rng() % kMasks.size()];
       DuplicateSearchSpec spec = Spec(mode, patterns, disks);

@@ -243,21 +243,7 @@ TEST_F(NameSearchTest, RandomCatalogsGiveThePlainLoopsRowsForAnyThreadCount) {
   for (int round = 0; round < 12; ++round) {
     TempDir data;
     catalog::CatalogStore store(data.str());
-    std::string index;
-    std::vector<SearchDisk> disks;
-    const int disk_count = 1 + static_cast<int>(rng() % 5);
-    for (int d = 0; d < disk_count; ++d) {
-      const std::string name = "R" + std::to_string(d);
-      const int dirs = static_cast<int>(rng() % 4);
-      std::string dir_bytes = DirRecordBytes("a:", 2, 0, 0);
-      for (int i = 1; i <= dirs; ++i) dir_bytes += DirRecordBytes("D" + std::to_string(i), 2, 0, static_cast<int>(rng() % i));
-      const int files = static_cast<int>(rng() % 3000);
-      std::string file_bytes;
-      for (int i = 0; i < files; ++i) file_bytes += RandomRecord(rng, dirs);
-      WriteBytes(data.path() / name / "dir.dat", dir_bytes);
-      WriteBytes(data.path() / name / "file.dat", file_bytes);
-      disks.push_back({name, files});
-    }
+    const std::vector<SearchDisk> disks = WriteRandomDisks(data.path(), rng, 5, 3, 3000, RandomRecord);
     for (int k = 0; k < 6; ++k) {
       const std::string& pattern = kPatterns[rng() % kPatterns.size()];
       const SearchField field = rng() % 2 ? SearchField::Name : SearchField::Title;

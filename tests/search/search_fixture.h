@@ -7,6 +7,7 @@
 #include "tests/catalog/catalog_fixture.h"
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,30 @@ inline std::vector<SearchDisk> DisksOf(const std::vector<FixtureDisk>& disks) {
   std::vector<SearchDisk> out;
   for (const auto& d : disks) out.push_back({d.name, static_cast<int>(d.files.size())});
   return out;
+}
+
+// Random disks R0, R1, ... (1 to `max_disks`), each with up to `max_dirs`
+// directories, each under a random earlier one, and fewer than
+// `max_files` records made by `record(rng, dirs)`. Their directory numbers
+// need not come in order: the searches follow DirNo and Parent only.
+template <class Record>
+std::vector<SearchDisk> WriteRandomDisks(const std::filesystem::path& data, std::mt19937& rng, int max_disks,
+                                         int max_dirs, int max_files, Record record) {
+  std::vector<SearchDisk> disks;
+  const int count = 1 + static_cast<int>(rng() % static_cast<unsigned>(max_disks));
+  for (int d = 0; d < count; ++d) {
+    const std::string name = "R" + std::to_string(d);
+    const int dirs = static_cast<int>(rng() % static_cast<unsigned>(max_dirs + 1));
+    std::string dir_bytes = DirRecordBytes("a:", 2, 0, 0);
+    for (int i = 1; i <= dirs; ++i) dir_bytes += DirRecordBytes("D" + std::to_string(i), 2, 0, static_cast<int>(rng() % i));
+    const int files = static_cast<int>(rng() % static_cast<unsigned>(max_files));
+    std::string file_bytes;
+    for (int i = 0; i < files; ++i) file_bytes += record(rng, dirs);
+    WriteBytes(data / name / "dir.dat", dir_bytes);
+    WriteBytes(data / name / "file.dat", file_bytes);
+    disks.push_back({name, files});
+  }
+  return disks;
 }
 
 // Steps a search (NameSearch or DuplicateSearch) to its end.
