@@ -25,22 +25,22 @@ class DupesCommand : public Command {
   }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
-    search::DuplicateSearchSpec spec;
+    search::DuplicateSearchRequest request;
     std::vector<std::string> operands;
     std::optional<std::string> options;
-    const std::string bad = ParseSearchArgs(args, operands, spec.threads, [&](std::size_t& i) {
+    const std::string bad = ParseSearchArgs(args, operands, request.threads, [&](std::size_t& i) {
       if (args[i] != "--options" || i + 1 == args.size() || options) return false;
       options = args[++i];
       return true;
     });
     if (!bad.empty()) return Usage(ctx, bad);
     if (options && options->empty()) return Usage(ctx, "--options のファイル名が空です");
-    catalog::Status loaded = options ? search::LoadDuplicateOptionsFile(*options, spec)
-                                     : search::LoadDuplicateOptions(ctx.store, spec);
+    catalog::Status loaded = options ? search::LoadDuplicateOptionsFile(*options, request)
+                                     : search::LoadDuplicateOptions(ctx.store, request);
     if (!loaded) return Fail(ctx, Shown(loaded.error));
-    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, spec.disks); !s) return Fail(ctx, Shown(s.error));
+    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, request.disks); !s) return Fail(ctx, Shown(s.error));
 
-    std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(spec));
+    std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(request));
     return PrintAllRows(*search, ctx, name());
   }
 };

@@ -25,22 +25,22 @@ class SearchCommand : public Command {
   }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
-    search::NameSearchSpec spec;
+    search::NameSearchRequest request;
     std::vector<std::string> operands;
-    const std::string bad = ParseSearchArgs(args, operands, spec.threads, [&](std::size_t& i) {
+    const std::string bad = ParseSearchArgs(args, operands, request.threads, [&](std::size_t& i) {
       if (args[i] != "--title") return false;
-      spec.field = search::SearchField::Title;
+      request.field = search::SearchField::Title;
       return true;
     });
     if (!bad.empty()) return Usage(ctx, bad);
     if (operands.empty()) return Usage(ctx, "パターンを指定してください");
-    spec.pattern = operands.front();
-    if (std::string why = search::SearchPatternProblem(spec.pattern); !why.empty()) return Usage(ctx, Shown(why));
+    request.pattern = operands.front();
+    if (std::string why = search::SearchPatternProblem(request.pattern); !why.empty()) return Usage(ctx, Shown(why));
     operands.erase(operands.begin());
-    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, spec.disks); !s) return Fail(ctx, Shown(s.error));
+    if (catalog::Status s = search::ChooseDisks(ctx.store, operands, request.disks); !s) return Fail(ctx, Shown(s.error));
 
     std::unique_ptr<search::NameSearch> search;
-    if (catalog::Status s = search::NameSearch::Start(ctx.store, std::move(spec), search); !s) {
+    if (catalog::Status s = search::NameSearch::Start(ctx.store, std::move(request), search); !s) {
       return Usage(ctx, Shown(s.error));
     }
     return PrintAllRows(*search, ctx, name());

@@ -37,20 +37,20 @@ struct CollectedChunk {
   }
 };
 
-catalog::Status Compiled(const browse::PatternList& list, DuplicateSearchSpec& spec) {
-  spec.mode = list.mode;
-  return browse::MaskSet::Compile(list.patterns, spec.masks);
+catalog::Status Compiled(const browse::PatternList& list, DuplicateSearchRequest& request) {
+  request.mode = list.mode;
+  return browse::MaskSet::Compile(list.patterns, request.masks);
 }
 
 }  // namespace
 
-catalog::Status LoadDuplicateOptions(const catalog::CatalogStore& store, DuplicateSearchSpec& spec) {
+catalog::Status LoadDuplicateOptions(const catalog::CatalogStore& store, DuplicateSearchRequest& request) {
   browse::PatternList list;
   if (catalog::Status s = browse::ReadPatternList(store, browse::MaskFile::Duplicate, list); !s) return s;
-  return Compiled(list, spec);
+  return Compiled(list, request);
 }
 
-catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearchSpec& spec) {
+catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearchRequest& request) {
   std::string bytes;
   if (catalog::Status s = catalog::ReadCatalogFile(path, path, bytes); !s) return s;
   browse::PatternList list;
@@ -58,12 +58,12 @@ catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearc
     s.error = path + ": " + s.error;
     return s;
   }
-  return Compiled(list, spec);
+  return Compiled(list, request);
 }
 
 struct DuplicateSearch::State {
   catalog::CatalogStore store{"."};
-  DuplicateSearchSpec spec;
+  DuplicateSearchRequest request;
   std::vector<DiskReading> disks;
   std::int64_t read = 0;  // the records of the chunks gathered: the reading's progress
   std::int64_t total = 0;
@@ -151,14 +151,14 @@ struct DuplicateSearch::State {
 
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
     DiskReading& disk = disks[index];
-    if (!disk.Open(store, spec.disks[index])) return;
+    if (!disk.Open(store, request.disks[index])) return;
     catalog::FileRecord record;
     CollectedChunk kept;
     kept.disk = static_cast<std::uint32_t>(index);
     disk.ForEachRecord(
         [&](const char* bytes) {
           catalog::Status s = catalog::DecodeFileRecord(bytes, record);
-          if (s && browse::DuplicateSearchChecks(spec.mode, spec.masks, record.Name)) {
+          if (s && browse::DuplicateSearchChecks(request.mode, request.masks, record.Name)) {
             kept.Add(record.Name, record.Title, record.DirNo);
           }
           return s;
@@ -204,7 +204,7 @@ struct DuplicateSearch::State {
         listing = g.first;
       }
       const Occurrence& occ = occurrences[listing];
-      rows.push_back({std::string(NameOf(groups[occ.group])), spec.disks[occ.disk].name,
+      rows.push_back({std::string(NameOf(groups[occ.group])), request.disks[occ.disk].name,
                       disks[occ.disk].Path(occ.dir_no), std::string(taken[occ.chunk].Text(occ.title_at, occ.title_size))});
       listing = occ.next;
     }
@@ -214,20 +214,20 @@ struct DuplicateSearch::State {
 DuplicateSearch::DuplicateSearch() : state_(std::make_unique<State>()) {}
 DuplicateSearch::~DuplicateSearch() { Cancel(); }
 
-std::unique_ptr<DuplicateSearch> DuplicateSearch::Start(const catalog::CatalogStore& store, DuplicateSearchSpec spec) {
+std::unique_ptr<DuplicateSearch> DuplicateSearch::Start(const catalog::CatalogStore& store, DuplicateSearchRequest request) {
   std::unique_ptr<DuplicateSearch> search(new DuplicateSearch);
   State& st = *search->state_;
   st.store = store;
-  for (const auto& d : spec.disks) st.total += std::max(0, d.file_count);
-  st.disks.resize(spec.disks.size());
-  st.spec = std::move(spec);
+  for (const auto& d : request.disks) st.total += std::max(0, d.file_count);
+  st.disks.resize(request.disks.size());
+  st.request = std::move(request);
   // Room for as many names as there are records: the tables never move
   // as they fill (no long step while a window waits), and pages are taken
   // only as they fill.
   st.occurrences.reserve(static_cast<std::size_t>(st.total));
   st.groups.reserve(static_cast<std::size_t>(st.total));
   st.Reserve(static_cast<std::size_t>(st.total));
-  st.pipeline.Start(st.spec.disks.size(), st.spec.threads,
+  st.pipeline.Start(st.request.disks.size(), st.request.threads,
                     [&st](std::size_t disk, DiskPipeline<CollectedChunk>& p) { st.ReadDisk(disk, p); });
   return search;
 }

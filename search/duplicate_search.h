@@ -22,7 +22,7 @@
 
 namespace vu::search {
 
-struct DuplicateSearchSpec {
+struct DuplicateSearchRequest {
   int mode = browse::kModeAll;  // 2 only names a pattern fits (none without patterns), 3 all but those
   browse::MaskSet masks;
   std::vector<SearchDisk> disks;
@@ -32,15 +32,15 @@ struct DuplicateSearchSpec {
 // The options as the duplicate search takes them from kankyo5.dat: mode and
 // compiled patterns. A missing file is mode 1; a file that cannot be read
 // or holds a pattern that cannot be used is an error naming it.
-catalog::Status LoadDuplicateOptions(const catalog::CatalogStore& store, DuplicateSearchSpec& spec);
+catalog::Status LoadDuplicateOptions(const catalog::CatalogStore& store, DuplicateSearchRequest& request);
 // The same from any file of that form (zumora dupes --options FILE).
-catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearchSpec& spec);
+catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearchRequest& request);
 
 class DuplicateSearch {
  public:
   enum class Phase { Reading, Comparing, Finished };
 
-  static std::unique_ptr<DuplicateSearch> Start(const catalog::CatalogStore& store, DuplicateSearchSpec spec);
+  static std::unique_ptr<DuplicateSearch> Start(const catalog::CatalogStore& store, DuplicateSearchRequest request);
   ~DuplicateSearch();
 
   // Reading: takes up to about `max_names` of the names ready (waiting up

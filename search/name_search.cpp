@@ -31,7 +31,7 @@ std::string SearchPatternProblem(std::string_view typed) {
 
 struct NameSearch::State {
   catalog::CatalogStore store{"."};
-  NameSearchSpec spec;
+  NameSearchRequest request;
   std::optional<LikePattern> pattern;
   std::vector<DiskReading> disks;
   std::int64_t total = 0;
@@ -51,9 +51,9 @@ struct NameSearch::State {
 
   void ScanDisk(std::size_t index, DiskPipeline<Run>& out) {
     DiskReading& disk = disks[index];
-    if (!disk.Open(store, spec.disks[index])) return;
-    const std::size_t offset = spec.field == SearchField::Name ? 0 : 152;
-    const std::size_t size = spec.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
+    if (!disk.Open(store, request.disks[index])) return;
+    const std::size_t offset = request.field == SearchField::Name ? 0 : 152;
+    const std::size_t size = request.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
     char32_t folded[kMaxFieldChars];
     catalog::FileRecord record;
     catalog::FileRecordNumbers numbers;
@@ -62,11 +62,11 @@ struct NameSearch::State {
         [&](const char* bytes) {
           catalog::Status s = catalog::DecodeFileRecordNumbers(bytes, numbers);
           if (!s) return s;
-          const int len = spec.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;
+          const int len = request.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;
           const std::size_t chars = FoldField(std::string_view(bytes + offset, size), len, folded);
           if (!pattern->Matches(std::u32string_view(folded, chars))) return s;
           (void)catalog::DecodeFileRecord(bytes, record);
-          rows.push_back({record.Name, spec.disks[index].name, disk.Path(record.DirNo), record.Title});
+          rows.push_back({record.Name, request.disks[index].name, disk.Path(record.DirNo), record.Title});
           return s;
         },
         [&](int records) {
@@ -80,21 +80,21 @@ struct NameSearch::State {
 NameSearch::NameSearch() : state_(std::make_unique<State>()) {}
 NameSearch::~NameSearch() { Cancel(); }
 
-catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearchSpec spec,
+catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearchRequest request,
                                   std::unique_ptr<NameSearch>& out) {
   out.reset();
-  if (std::string why = SearchPatternProblem(spec.pattern); !why.empty()) {
+  if (std::string why = SearchPatternProblem(request.pattern); !why.empty()) {
     return catalog::Status::Fail(catalog::StoreError::BadName, why);
   }
   std::unique_ptr<NameSearch> search(new NameSearch);
   State& st = *search->state_;
   st.store = store;
-  st.pattern = LikePattern::Compile(MatchedForm(spec.pattern));
-  for (const auto& d : spec.disks) st.total += std::max(0, d.file_count);
-  st.disks.resize(spec.disks.size());
-  st.spec = std::move(spec);
-  const int threads = st.spec.threads;
-  st.pipeline.Start(st.spec.disks.size(), threads,
+  st.pattern = LikePattern::Compile(MatchedForm(request.pattern));
+  for (const auto& d : request.disks) st.total += std::max(0, d.file_count);
+  st.disks.resize(request.disks.size());
+  st.request = std::move(request);
+  const int threads = st.request.threads;
+  st.pipeline.Start(st.request.disks.size(), threads,
                     [&st](std::size_t disk, DiskPipeline<State::Run>& p) { st.ScanDisk(disk, p); });
   out = std::move(search);
   return catalog::Status::Ok();

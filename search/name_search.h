@@ -30,7 +30,7 @@ enum class SearchField { Name, Title };
 // when it can.
 std::string SearchPatternProblem(std::string_view typed);
 
-struct NameSearchSpec {
+struct NameSearchRequest {
   SearchField field = SearchField::Name;
   std::string pattern;  // as typed, UTF-8
   std::vector<SearchDisk> disks;
@@ -41,7 +41,7 @@ class NameSearch {
  public:
   // BadName with SearchPatternProblem's text for a pattern that cannot be
   // used; nothing is read then.
-  static catalog::Status Start(const catalog::CatalogStore& store, NameSearchSpec spec,
+  static catalog::Status Start(const catalog::CatalogStore& store, NameSearchRequest request,
                                std::unique_ptr<NameSearch>& out);
   ~NameSearch();
 

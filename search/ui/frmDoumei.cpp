@@ -25,14 +25,14 @@ bool frmDoumei::Load() {
     ui::MsgBox(why, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }
-  search::DuplicateSearchSpec spec;
-  if (catalog::Status s = search::LoadDuplicateOptions(catalog::CatalogStore("."), spec); !s) {
+  search::DuplicateSearchRequest request;
+  if (catalog::Status s = search::LoadDuplicateOptions(catalog::CatalogStore("."), request); !s) {
     ui::MsgBox(s.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }
-  spec.disks = SelectedSearchDisks();
-  spec.threads = WindowSearchThreads();
-  search_ = search::DuplicateSearch::Start(catalog::CatalogStore("."), std::move(spec));
+  request.disks = SelectedSearchDisks();
+  request.threads = WindowSearchThreads();
+  search_ = search::DuplicateSearch::Start(catalog::CatalogStore("."), std::move(request));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   Label1->setText(QString::fromUtf8("ファイル名読み込み中"));

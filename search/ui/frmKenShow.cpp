@@ -32,14 +32,14 @@ bool frmKenShow::Load() {
     ui::MsgBox(why, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }
-  search::NameSearchSpec spec;
-  spec.field = s.SearchMode == 2 ? search::SearchField::Name : search::SearchField::Title;
-  spec.pattern = s.SearchPattern;
-  spec.disks = SelectedSearchDisks();
-  spec.threads = WindowSearchThreads();
+  search::NameSearchRequest request;
+  request.field = s.SearchMode == 2 ? search::SearchField::Name : search::SearchField::Title;
+  request.pattern = s.SearchPattern;
+  request.disks = SelectedSearchDisks();
+  request.threads = WindowSearchThreads();
   std::int64_t total = 0;
-  for (const auto& d : spec.disks) total += std::max(0, d.file_count);
-  if (catalog::Status st = search::NameSearch::Start(catalog::CatalogStore("."), std::move(spec), search_); !st) {
+  for (const auto& d : request.disks) total += std::max(0, d.file_count);
+  if (catalog::Status st = search::NameSearch::Start(catalog::CatalogStore("."), std::move(request), search_); !st) {
     ui::MsgBox(st.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }

@@ -19,13 +19,13 @@ namespace {
 using namespace fixture;
 namespace fs = std::filesystem;
 
-DuplicateSearchSpec Spec(int mode, const std::vector<std::string>& patterns, std::vector<SearchDisk> disks, int threads = 0) {
-  DuplicateSearchSpec spec;
-  spec.mode = mode;
-  EXPECT_TRUE(browse::MaskSet::Compile(patterns, spec.masks));
-  spec.disks = std::move(disks);
-  spec.threads = threads;
-  return spec;
+DuplicateSearchRequest Request(int mode, const std::vector<std::string>& patterns, std::vector<SearchDisk> disks, int threads = 0) {
+  DuplicateSearchRequest request;
+  request.mode = mode;
+  EXPECT_TRUE(browse::MaskSet::Compile(patterns, request.masks));
+  request.disks = std::move(disks);
+  request.threads = threads;
+  return request;
 }
 
 class DuplicateSearchTest : public ::testing::Test {
@@ -41,8 +41,8 @@ class DuplicateSearchTest : public ::testing::Test {
     WriteCatalog(dir_.path(), disks_);
   }
 
-  std::vector<std::string> Dupes(DuplicateSearchSpec spec, std::vector<DiskFault>* faults = nullptr) {
-    auto s = DuplicateSearch::Start(store_, std::move(spec));
+  std::vector<std::string> Dupes(DuplicateSearchRequest request, std::vector<DiskFault>* faults = nullptr) {
+    auto s = DuplicateSearch::Start(store_, std::move(request));
     std::vector<std::string> lines = Lines(RunToEnd(*s));
     if (faults) *faults = s->faults();
     return lines;
@@ -75,25 +75,25 @@ TEST_F(DuplicateSearchTest, GroupsComeInTheOrderOfTheirFirstNameEachWithEveryOcc
   };
   for (const auto& c : cases) {
     for (int threads : {1, 2}) {
-      EXPECT_EQ(Dupes(Spec(c.mode, c.patterns, DisksOf(disks_), threads)), c.rows) << c.what << ", threads " << threads;
+      EXPECT_EQ(Dupes(Request(c.mode, c.patterns, DisksOf(disks_), threads)), c.rows) << c.what << ", threads " << threads;
     }
   }
 }
 
 TEST_F(DuplicateSearchTest, OneDiskFindsTheNamesItHoldsTwiceAndTheLastRecordCounts) {
   WriteCatalog(dir_.path(), {{"S", {{"SUB", 0}}, {{"A.TXT", 0, ""}, {"B.TXT", 0, ""}, {"A.TXT", 1, ""}, {"A.TXT", 1, ""}, {"B.TXT", 1, ""}}}});
-  EXPECT_EQ(Dupes(Spec(1, {}, {{"S", 5}})),
+  EXPECT_EQ(Dupes(Request(1, {}, {{"S", 5}})),
             (std::vector<std::string>{"A.TXT|S|\\|", "A.TXT|S|\\SUB\\|", "A.TXT|S|\\SUB\\|", "B.TXT|S|\\|", "B.TXT|S|\\SUB\\|"}));
 }
 
 TEST_F(DuplicateSearchTest, TwoCodesOfOneCharacterAreOneName) {
   // 0x8754 and 0xFA4A both decode to Ⅰ; ｒ and r, Ａ and A stay apart.
   WriteCatalog(dir_.path(), {{"N", {}, {{"\x87\x54.TXT", 0, ""}, {"\xfa\x4a.TXT", 0, ""}, {"\x82\x60", 0, ""}, {"A", 0, ""}}}});
-  EXPECT_EQ(Dupes(Spec(1, {}, {{"N", 4}})), (std::vector<std::string>{"Ⅰ.TXT|N|\\|", "Ⅰ.TXT|N|\\|"}));
+  EXPECT_EQ(Dupes(Request(1, {}, {{"N", 4}})), (std::vector<std::string>{"Ⅰ.TXT|N|\\|", "Ⅰ.TXT|N|\\|"}));
 }
 
 TEST_F(DuplicateSearchTest, PhasesAndTheirProgressEndWithTheBarFull) {
-  auto s = DuplicateSearch::Start(store_, Spec(1, {}, DisksOf(disks_)));
+  auto s = DuplicateSearch::Start(store_, Request(1, {}, DisksOf(disks_)));
   SearchStep step;
   while (s->phase() == DuplicateSearch::Phase::Reading) {
     step = s->Step(SIZE_MAX, std::chrono::milliseconds(20));
@@ -115,7 +115,7 @@ TEST_F(DuplicateSearchTest, PhasesAndTheirProgressEndWithTheBarFull) {
 
 TEST_F(DuplicateSearchTest, NoRecordsFinishesWithNothing) {
   WriteCatalog(dir_.path(), {{"E", {}, {}}});
-  auto s = DuplicateSearch::Start(store_, Spec(1, {}, {{"E", 0}}));
+  auto s = DuplicateSearch::Start(store_, Request(1, {}, {{"E", 0}}));
   EXPECT_TRUE(RunToEnd(*s).empty());
   EXPECT_TRUE(s->faults().empty());
 }
@@ -129,7 +129,7 @@ TEST_F(DuplicateSearchTest, ThreeDisksOfTwentyThousandSharedNames) {
   }
   disks.push_back({"Z", {}, {}});  // a disk of 0 files among them
   WriteCatalog(dir_.path(), disks);
-  const std::vector<std::string> lines = Dupes(Spec(1, {}, DisksOf(disks)));
+  const std::vector<std::string> lines = Dupes(Request(1, {}, DisksOf(disks)));
   ASSERT_EQ(lines.size(), 60000u);
   for (std::size_t i = 0; i < lines.size(); i += 7919) {
     const std::string name = "F" + std::to_string(i / 3);
@@ -141,7 +141,7 @@ TEST_F(DuplicateSearchTest, ADiskThatCannotBeReadIsNamedAndTheRestCompared) {
   fs::remove_all(dir_.path() / "B");
   fs::remove(dir_.path() / "C" / "dir.dat");
   std::vector<DiskFault> faults;
-  EXPECT_EQ(Dupes(Spec(1, {}, DisksOf(disks_)), &faults),
+  EXPECT_EQ(Dupes(Request(1, {}, DisksOf(disks_)), &faults),
             (std::vector<std::string>{"README.TXT|A|\\|on A", "README.TXT|C||c1", "README.TXT|C||c2"}));
   ASSERT_EQ(faults.size(), 2u);
   EXPECT_EQ(faults[0].disk, "B");
@@ -163,20 +163,20 @@ TEST_F(DuplicateSearchTest, OptionsComeFromKankyo5AndABadOneIsNamed) {
   for (const auto& c : cases) {
     fs::remove(dir_.path() / "kankyo5.dat");
     if (c.file) WriteBytes(dir_.path() / "kankyo5.dat", *c.file);
-    DuplicateSearchSpec spec;
-    catalog::Status s = LoadDuplicateOptions(store_, spec);
+    DuplicateSearchRequest request;
+    catalog::Status s = LoadDuplicateOptions(store_, request);
     EXPECT_EQ(s.ok(), c.ok) << s.error;
     if (c.ok) {
-      EXPECT_EQ(spec.mode, c.mode);
+      EXPECT_EQ(request.mode, c.mode);
     }
     EXPECT_NE(s.error.find(c.named), std::string::npos) << s.error;
   }
-  DuplicateSearchSpec spec;
-  EXPECT_FALSE(LoadDuplicateOptionsFile((dir_.path() / "missing.dat").string(), spec));
+  DuplicateSearchRequest request;
+  EXPECT_FALSE(LoadDuplicateOptionsFile((dir_.path() / "missing.dat").string(), request));
   // One that cannot be read: a folder in its place.
   fs::remove(dir_.path() / "kankyo5.dat");
   fs::create_directory(dir_.path() / "kankyo5.dat");
-  EXPECT_FALSE(LoadDuplicateOptions(store_, spec));
+  EXPECT_FALSE(LoadDuplicateOptions(store_, request));
 }
 
 // ---- random catalogs against the quadratic comparison ----
@@ -241,10 +241,10 @@ TEST_F(DuplicateSearchTest, RandomCatalogsGiveTheQuadraticComparisonsRows) {
     });
     for (int mode = 1; mode <= 3; ++mode) {
       const auto& patterns = kMasks[rng() % kMasks.size()];
-      DuplicateSearchSpec spec = Spec(mode, patterns, disks);
-      const std::vector<std::string> want = Lines(Quadratic(store, disks, mode, spec.masks));
+      DuplicateSearchRequest request = Request(mode, patterns, disks);
+      const std::vector<std::string> want = Lines(Quadratic(store, disks, mode, request.masks));
       for (int threads : {1, 3}) {
-        DuplicateSearchSpec s = spec;
+        DuplicateSearchRequest s = request;
         s.threads = threads;
         auto search = DuplicateSearch::Start(store, std::move(s));
         EXPECT_EQ(Lines(RunToEnd(*search)), want) << "round " << round << " mode " << mode << " threads " << threads;
