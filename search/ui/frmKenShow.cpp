@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include <climits>
 
@@ -19,8 +19,8 @@ frmKenShow::frmKenShow() : SearchWindowOf("frmKenShow", "検索結果", "ファ�
   AddAction(copy, "クリップボード", "gd652", &SearchResultWindow::ExportToClipboard);
   AddAction(nullptr, "フォント", "ccFontChange", &SearchResultWindow::FontCommand);
   AddAction(nullptr, "戻る", "pppEnd", &SearchResultWindow::ReturnCommand);
-  ListView1->header()->setSectionsClickable(true);
-  connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frmKenShow::ColumnClick);
+  ListView1->horizontalHeader()->setSectionsClickable(true);
+  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmKenShow::ColumnClick);
 }
 
 frmKenShow::~frmKenShow() = default;

@@ -8,8 +8,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QFontMetrics>
 #include <QProgressBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include "app/shared_state.h"
 #include "app/ui/control_font.h"
@@ -51,17 +52,28 @@ SearchResultWindow::SearchResultWindow(const char* section, const char* design_c
   Frame1 = new QFrame(client);
   Frame1->setObjectName("Frame1");
   Frame1->setFrameShape(QFrame::Box);
-  ListView1 = new QTreeView(Frame1);
+  // A table without grid or row numbers: a list in report view whose rows
+  // all have one height, so a list of millions of rows costs nothing to lay
+  // out when rows come.
+  ListView1 = new QTableView(Frame1);
   ListView1->setObjectName("ListView1");
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setAllColumnsShowFocus(true);
+  ListView1->setShowGrid(false);
+  ListView1->setWordWrap(false);
+  ListView1->setCornerButtonEnabled(false);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->verticalHeader()->hide();
+  ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   model_ = new SearchResultModel(this);
   ListView1->setModel(model_);
-  ListView1->header()->setSortIndicatorShown(false);
-  ListView1->header()->setSectionsClickable(false);
-  ListView1->header()->setStretchLastSection(false);
+  QHeaderView* header = ListView1->horizontalHeader();
+  header->setSortIndicatorShown(false);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FitRows();
   for (int i = 0; i < 4; ++i) ListView1->setColumnWidth(i, TwipsToPixels(kColumnWidths[i]));
 
   Timer1 = new QTimer(this);
@@ -89,6 +101,7 @@ void SearchResultWindow::Restore() {
   Placement p = ReadPlacement(section_, kDefaults, /*with_state=*/false);
   setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
   RestoreFont(*ListView1, section_, "L", /*with_color=*/true);
+  FitRows();
   setWindowTitle(QString::fromUtf8(restored_));
 }
 
@@ -96,13 +109,16 @@ void SearchResultWindow::StartTimer() { Timer1->start(); }
 
 void SearchResultWindow::Tick() {
   const auto start = std::chrono::steady_clock::now();
+  // Slices while they bring something (rows, or records read) and the
+  // budget lasts; a slice that brings nothing waits for the next tick.
   search::SearchStep step;
-  bool got = false;
+  bool moved = false;
   do {
+    const search::Progress before = step.progress;
     step = StepSearch(slice_rows_);
-    got = !step.rows.empty();
+    moved = !step.rows.empty() || step.progress.done != before.done || step.progress.total != before.total;
     model_->Append(std::move(step.rows));
-  } while (!step.finished && got && std::chrono::steady_clock::now() - start < tick_budget_);
+  } while (!step.finished && moved && std::chrono::steady_clock::now() - start < tick_budget_);
   if (!finished_) ShowProgress(step);
   if (step.finished && !finished_) Finish();
   longest_tick_ = std::max(longest_tick_, std::chrono::duration_cast<std::chrono::microseconds>(
@@ -161,6 +177,11 @@ void SearchResultWindow::FontCommand() {
     ListView1->setPalette(p);
   }
   WriteFont(section_, "L", FontOf(*ListView1, /*with_color=*/true));
+  FitRows();
+}
+
+void SearchResultWindow::FitRows() {
+  ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(ListView1->font()).height() + 4);
 }
 
 std::string SearchResultWindow::Listing() {

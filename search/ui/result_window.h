@@ -20,7 +20,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTreeView;
+class QTableView;
 
 namespace vu {
 
@@ -57,7 +57,7 @@ class SearchResultWindow : public QMainWindow {
   QProgressBar* ProgressBar1;
   QLabel* Label1;
   QFrame* Frame1;
-  QTreeView* ListView1;
+  QTableView* ListView1;
   QTimer* Timer1;
   SearchResultModel* model() const { return model_; }
 
@@ -91,6 +91,8 @@ class SearchResultWindow : public QMainWindow {
  private:
   void Tick();
   void Arrange();
+  // Every row one line of the list's font.
+  void FitRows();
 
   const char* section_;
   const char* restored_;

@@ -5,7 +5,7 @@
 #include "search/ui/frmDoumei.h"
 
 #include <QHeaderView>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ TEST_F(Doumei, ReadsThenListsTheGroupsAsZumoraDoes) {
   EXPECT_EQ(w->ProgressBar1->value(), 100);
   EXPECT_EQ(WindowRows(w), ZumoraRows({"dupes"}));
   EXPECT_EQ(w->model()->rowCount(), 5);
-  EXPECT_FALSE(w->ListView1->header()->sectionsClickable());
+  EXPECT_FALSE(w->ListView1->horizontalHeader()->sectionsClickable());
 }
 
 TEST_F(Doumei, TheOptionsOfKankyo5Apply) {

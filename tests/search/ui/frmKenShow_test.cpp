@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -173,14 +173,14 @@ TEST_F(KenShow, AHeaderSortMidSearchPlacesLaterRowsAndTogglesOnce) {
   w->SetTickBudget(std::chrono::microseconds(0), 300);
   ASSERT_TRUE(WaitUntil([w] { return w->model()->rowCount() >= 600; }));
   ASSERT_FALSE(w->finished());
-  w->ListView1->header()->sectionClicked(2);  // directory, ascending
+  w->ListView1->horizontalHeader()->sectionClicked(2);  // directory, ascending
   ASSERT_TRUE(WaitFinished(w));
   std::vector<std::string> want = all;
   std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
     return text::CodeUnitLess(Cells({a}, 2)[0], Cells({b}, 2)[0]);
   });
   EXPECT_EQ(WindowRows(w), want);
-  w->ListView1->header()->sectionClicked(0);  // name, descending
+  w->ListView1->horizontalHeader()->sectionClicked(0);  // name, descending
   std::vector<std::string> names = Cells(WindowRows(w), 0);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return text::CodeUnitLess(b, a);
