@@ -102,7 +102,7 @@ class SearchResultWindow : public QMainWindow {
   bool left_ = false;
   std::string minimized_text_;
   std::chrono::microseconds longest_tick_{0};
-  std::chrono::microseconds tick_budget_{8000};
+  std::chrono::microseconds tick_budget_{7000};
   std::size_t slice_rows_ = 2000;
 };
 

@@ -26,6 +26,6 @@ std::vector<search::SearchDisk> SelectedSearchDisks() {
   return disks;
 }
 
-int WindowSearchThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1); }
+int WindowSearchThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
 
 }  // namespace vu

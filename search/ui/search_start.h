@@ -16,8 +16,8 @@ std::string PendingChangeText();
 // SelectedDisks and SelectedFileCounts, positions 1 to SelectedDiskCount.
 std::vector<search::SearchDisk> SelectedSearchDisks();
 
-// The workers a window's search runs: one processor is left to the window,
-// so its ticks are not cut short by the workers.
+// The workers a window's search runs: half the processors, so the window's
+// own thread is never waiting for one to take its ticks.
 int WindowSearchThreads();
 
 }  // namespace vu
