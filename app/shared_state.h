@@ -59,6 +59,9 @@ struct SharedState {
   std::string NewDiskGenre;
   std::string PromptResult;   // the text frmWhat returns
 
+  // Searches.
+  std::string SearchPattern;  // the pattern frmKensaku hands frmKenShow, as typed
+
   // Disk browser.
   std::vector<int> DirEnd;    // last file record of each directory of CurrentDisk, by number
   int ShownFirst = 1;         // the record range the browser's list shows

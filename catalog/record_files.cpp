@@ -134,6 +134,11 @@ Status FileRecordReader::Read(int n, FileRecord& out) {
   return Status::Ok();
 }
 
+Status FileRecordReader::ReadBytes(int n, const char*& out) {
+  if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
+  return io_->Get(n, out, where_);
+}
+
 Status FileRecordReader::ReadNumbers(int n, FileRecordNumbers& out) {
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   const char* bytes = nullptr;

@@ -40,6 +40,9 @@ class FileRecordReader {
   Status Read(int n, FileRecord& out);
   // Its numbers alone, without decoding its texts.
   Status ReadNumbers(int n, FileRecordNumbers& out);
+  // Its kFileRecordSize bytes, valid until the next call, for a reader that
+  // decodes only the fields it tests.
+  Status ReadBytes(int n, const char*& out);
 
  private:
   std::unique_ptr<detail::RecordIo> io_;

@@ -31,6 +31,7 @@
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "search/search_disks.h"
 
 namespace vu {
 
@@ -116,7 +117,8 @@ void Main::BuildControls() {
 
   List2 = new QListWidget(client);
   List2->setObjectName("List2");
-  List2->setSortingEnabled(true);
+  // Filled in the searches' own order of disks (search::SortForChoice).
+  List2->setSortingEnabled(false);
   List2->setSelectionMode(QAbstractItemView::MultiSelection);
   List2->setVisible(false);
 
@@ -242,8 +244,10 @@ void Main::FillDiskList() {
   const QString genre = Combo1->currentText();
   const bool all = genre == QString::fromUtf8(catalog::kAllGenres);
   QList<QTreeWidgetItem*> rows;
+  std::vector<catalog::DiskEntry> choice = entries;
+  search::SortForChoice(choice);
+  for (const auto& e : choice) List2->addItem(Q(e.Name));
   for (const auto& e : entries) {
-    List2->addItem(Q(e.Name));
     List1->addItem(Q(e.Name));
     if (all || genre == Q(e.Genre)) {
       auto* row = new QTreeWidgetItem(QStringList{Q(e.Name), Q(catalog::SizeText(e.TotalBytes)),

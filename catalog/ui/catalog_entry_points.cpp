@@ -1,24 +1,15 @@
 #include "catalog/ui/catalog_entry_points.h"
 
-#include <QTimer>
-
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmDataIns.h"
 #include "catalog/ui/frmDataSave.h"
 #include "catalog/ui/frmLogLoad.h"
+#include "search/ui/frmDoumei.h"
+#include "search/ui/frmKensaku.h"
 
 namespace vu {
-namespace {
-
-// Until a replacing window exists, the catalog window comes straight back,
-// so the catalog is never left without a window.
-void BackToMain() {
-  QTimer::singleShot(0, [] { ShowMain(); });
-}
-
-}  // namespace
 
 void OpenDuplicateOptions(QWidget* parent) {
   frmMask2 editor(parent);
@@ -45,8 +36,24 @@ void RunLogImport(QWidget* parent) {
   form.Load();
 }
 
-void OpenSearchDialog() { BackToMain(); }     // frmKensaku
-void OpenDuplicateSearch() { BackToMain(); }  // frmDoumei
+void OpenSearchDialog() {
+  auto* d = new frmKensaku;
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->Load();
+  d->show();
+  d->activateWindow();
+}
+
+void OpenDuplicateSearch() {
+  auto* w = new frmDoumei;
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  if (!w->Load()) {
+    w->close();
+    return;
+  }
+  w->show();
+}
+
 void OpenExportDialog(QWidget* parent) {
   frmDataSave d(parent);
   d.Load();

@@ -76,8 +76,9 @@ bool LikePattern::TokenMatches(const Token& t, char32_t c) const {
   return false;
 }
 
-bool LikePattern::Matches(std::string_view text) const {
-  std::u32string s = DecodeUtf8Lossless(text);
+bool LikePattern::Matches(std::string_view text) const { return Matches(std::u32string_view(DecodeUtf8Lossless(text))); }
+
+bool LikePattern::Matches(std::u32string_view s) const {
   // Greedy match with one backtrack point: the last star seen. Every token
   // but a star consumes exactly one character, so this is complete.
   size_t si = 0, ti = 0;

@@ -31,6 +31,9 @@ class LikePattern {
   static std::optional<LikePattern> Compile(std::string_view pattern, std::string* error = nullptr);
 
   bool Matches(std::string_view text) const;
+  // The same test over characters already decoded (and upper-cased where
+  // case is ignored): allocates nothing, for loops over many texts.
+  bool Matches(std::u32string_view chars) const;
 
  private:
   struct Token {

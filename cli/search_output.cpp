@@ -1,0 +1,75 @@
+#include "cli/search_output.h"
+
+namespace vu::cli {
+
+std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<std::string>& operands, int& threads,
+                            const std::function<bool(std::size_t& i)>& option) {
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_done || a.empty() || a[0] != '-') {
+      operands.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--threads" && i + 1 < args.size()) {
+      const std::string& v = args[++i];
+      const bool number = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
+      threads = number ? std::stoi(v) : 0;
+      if (threads < 1 || threads > 256) return "--threads は 1 から 256 までの数です: " + Shown(v);
+    } else if (!option(i)) {
+      return "知らないオプションか、値がありません: " + Shown(a);
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// Shown(text) appended; most cells have nothing to escape and go as they are.
+void AppendShown(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || c == 0xC2) {
+      out += Shown(text);
+      return;
+    }
+  }
+  out += text;
+}
+
+}  // namespace
+
+void RowPrinter::Print(const std::vector<search::SearchRow>& rows) {
+  for (const auto& r : rows) {
+    AppendShown(buffer_, r.name);
+    buffer_ += '\t';
+    AppendShown(buffer_, r.disk);
+    buffer_ += '\t';
+    AppendShown(buffer_, r.directory);
+    buffer_ += '\t';
+    AppendShown(buffer_, r.title);
+    buffer_ += '\n';
+    if (buffer_.size() >= (1 << 20)) Flush();
+  }
+}
+
+void RowPrinter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+int FinishRows(RowPrinter& printer, Context& ctx, std::string_view command, const std::vector<search::DiskFault>& faults) {
+  printer.Flush();
+  ctx.out.flush();
+  int status = kExitOk;
+  if (!ctx.out) {
+    ctx.err << "zumora: " << command << ": 標準出力に書けません\n";
+    status = kExitFailure;
+  }
+  for (const auto& f : faults) {
+    ctx.err << "zumora: " << command << ": " << Shown(f.disk) << ": " << Shown(f.reason) << "\n";
+    status = kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace vu::cli

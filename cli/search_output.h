@@ -1,0 +1,53 @@
+// What zumora search and zumora dupes share: "--threads N" and the rows
+// they print.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "search/search_types.h"
+
+namespace vu::cli {
+
+// The words after the command: operands, "--", "--threads N" (1 to 256),
+// and the command's own options, which `option(i)` takes (moving `i` past a
+// value) or refuses (false). The usage error, or "" when they are good.
+std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<std::string>& operands, int& threads,
+                            const std::function<bool(std::size_t& i)>& option);
+
+// Rows as tab-separated lines, made safe for a terminal, written in large
+// pieces.
+class RowPrinter {
+ public:
+  explicit RowPrinter(std::ostream& out) : out_(out) {}
+  ~RowPrinter() { Flush(); }
+  void Print(const std::vector<search::SearchRow>& rows);
+  void Flush();
+
+ private:
+  std::ostream& out_;
+  std::string buffer_;
+};
+
+// Flushes `printer`, then names each fault on the error stream after
+// "zumora: COMMAND: "; kExitFailure when there is one or the output failed.
+int FinishRows(RowPrinter& printer, Context& ctx, std::string_view command, const std::vector<search::DiskFault>& faults);
+
+// Every row of `search` (NameSearch or DuplicateSearch) printed as it
+// comes, then its faults; the exit status.
+template <class Search>
+int PrintAllRows(Search& search, Context& ctx, std::string_view command) {
+  RowPrinter printer(ctx.out);
+  for (;;) {
+    search::SearchStep step = search.Step(4096, std::chrono::milliseconds(50));
+    printer.Print(step.rows);
+    if (step.finished) break;
+  }
+  return FinishRows(printer, ctx, command, search.faults());
+}
+
+}  // namespace vu::cli

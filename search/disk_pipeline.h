@@ -1,0 +1,111 @@
+// Worker threads over the disks of a search, whose output is taken in disk
+// order: each worker takes the next disk not yet begun and hands over what
+// it finds in chunks; Take gives the chunks of the first disk not yet
+// finished, then of the next, so the order is the same for any number of
+// threads. Cancel stops the workers at their next chunk and joins them.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vu::search {
+
+template <class Chunk>
+class DiskPipeline {
+ public:
+  // The work on one disk: pushes its chunks and returns; the pipeline marks
+  // the disk finished.
+  using Work = std::function<void(std::size_t disk, DiskPipeline& pipeline)>;
+
+  DiskPipeline() = default;
+  DiskPipeline(const DiskPipeline&) = delete;
+  DiskPipeline& operator=(const DiskPipeline&) = delete;
+  ~DiskPipeline() { Cancel(); }
+
+  // `threads` 0 takes one per processor; never more than there are disks.
+  void Start(std::size_t disks, int threads, Work work) {
+    queues_.assign(disks, {});
+    ended_.assign(disks, false);
+    work_ = std::move(work);
+    std::size_t n = threads > 0 ? static_cast<std::size_t>(threads) : std::max(1u, std::thread::hardware_concurrency());
+    n = std::min(n, disks);
+    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Run(); });
+  }
+
+  // Worker side: false once cancelled (the chunk is dropped).
+  bool Push(std::size_t disk, Chunk&& chunk) {
+    if (cancelled_.load(std::memory_order_relaxed)) return false;
+    {
+      std::lock_guard lock(mutex_);
+      queues_[disk].push_back(std::move(chunk));
+    }
+    ready_.notify_all();
+    return true;
+  }
+  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  // Consumer side: appends to `out` the chunks ready in disk order, waiting
+  // up to `wait` when none is. True once every disk is finished and taken.
+  bool Take(std::vector<Chunk>& out, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    auto drain = [&] {
+      while (next_ < queues_.size()) {
+        auto& q = queues_[next_];
+        for (auto& c : q) out.push_back(std::move(c));
+        q.clear();
+        if (!ended_[next_]) break;
+        ++next_;
+      }
+    };
+    drain();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (out.empty() && next_ < queues_.size() && !cancelled() &&
+           ready_.wait_until(lock, deadline) != std::cv_status::timeout) {
+      drain();
+    }
+    return next_ == queues_.size();
+  }
+
+  // Stops every worker within one chunk and joins them.
+  void Cancel() {
+    cancelled_ = true;
+    for (auto& t : workers_) {
+      if (t.joinable()) t.join();
+    }
+    workers_.clear();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      const std::size_t disk = next_disk_.fetch_add(1);
+      if (disk >= queues_.size() || cancelled()) return;
+      work_(disk, *this);
+      {
+        std::lock_guard lock(mutex_);
+        ended_[disk] = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  Work work_;
+  std::vector<std::thread> workers_;
+  std::atomic<std::size_t> next_disk_{0};
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::deque<Chunk>> queues_;
+  std::vector<bool> ended_;
+  std::size_t next_ = 0;  // the first disk not yet finished and taken
+};
+
+}  // namespace vu::search

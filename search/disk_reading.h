@@ -1,0 +1,73 @@
+// One disk as both searches read it: its file.dat from record 1 to the
+// index's FileCount, its dir.dat once for the directory paths of the rows,
+// and the faults met on the way, each said once.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_store.h"
+#include "catalog/record_files.h"
+#include "search/search_types.h"
+
+namespace vu::search {
+
+class DiskReading {
+ public:
+  // Opens both record files. False when file.dat cannot be read at all; a
+  // dir.dat that cannot be read is a fault, and every path is then "".
+  bool Open(const catalog::CatalogStore& store, const SearchDisk& disk);
+
+  // The records there are to read: FileCount, or fewer when file.dat is
+  // shorter (a fault).
+  int readable() const { return readable_; }
+  catalog::FileRecordReader& records() { return records_; }
+
+  // Runs `each(bytes)` over records 1 to readable(), in runs of
+  // kRunRecords. `each` gives the status of decoding its record; a failure
+  // is a fault that ends the disk there. After each run `end_run(records)`
+  // hands over what the run found and returns false to stop (cancelled).
+  static constexpr int kRunRecords = 1024;
+  template <class Each, class EndRun>
+  void ForEachRecord(Each each, EndRun end_run) {
+    for (int first = 1; first <= readable_; first += kRunRecords) {
+      const int end = std::min(readable_, first + kRunRecords - 1);
+      int n = first;
+      for (; n <= end; ++n) {
+        const char* bytes = nullptr;
+        catalog::Status s = records_.ReadBytes(n, bytes);
+        if (s) s = each(bytes);
+        if (!s) {
+          NoteFault(s.error + " (" + std::to_string(n) + " 件目)");
+          break;
+        }
+      }
+      if (!end_run(n - first) || n <= end) return;
+    }
+  }
+
+  // The catalog path of directory `dir_no`, built once per directory; ""
+  // (and a fault) when dir.dat cannot give it.
+  const std::string& Path(int dir_no);
+
+  void NoteFault(std::string reason);
+  bool has_fault() const { return !reasons_.empty(); }
+  DiskFault Fault() const;
+
+ private:
+  std::string disk_;
+  catalog::FileRecordReader records_;
+  catalog::DirRecordReader dirs_;
+  bool dirs_open_ = false;
+  int readable_ = 0;
+  std::vector<std::string> paths_;
+  std::vector<char> path_known_;  // 0 not built yet, 1 built, 2 cannot be built
+  std::vector<std::string> reasons_;
+};
+
+// The faults of `disks` that have one, in their order.
+std::vector<DiskFault> FaultsOf(const std::vector<DiskReading>& disks);
+
+}  // namespace vu::search

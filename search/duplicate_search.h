@@ -1,0 +1,66 @@
+// The duplicate-name search: the names of the chosen disks' records 1 to
+// FileCount, kept by the options' mode and patterns, and every name that
+// occurs at least twice (equal decoded text, case and width count), as
+// groups in the order of their first occurrence, each with every
+// occurrence in the order read (disks in the order given, records in
+// number order).
+//
+// Two phases: reading (workers over the disks, names gathered in disk
+// order into a table from each name to its occurrences), then listing the
+// groups from that table, which Step hands over a slice at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "browse/pattern_list.h"
+#include "catalog/catalog_store.h"
+#include "search/name_search.h"
+#include "search/search_types.h"
+
+namespace vu::search {
+
+struct DuplicateSearchRequest {
+  int mode = browse::kModeAll;  // 2 only names a pattern fits (none without patterns), 3 all but those
+  browse::MaskSet masks;
+  std::vector<SearchDisk> disks;
+  int threads = 0;  // 0: one per processor
+};
+
+// The options as the duplicate search takes them from kankyo5.dat: mode and
+// compiled patterns. A missing file is mode 1; a file that cannot be read
+// or holds a pattern that cannot be used is an error naming it.
+catalog::Status LoadDuplicateOptions(const catalog::CatalogStore& store, DuplicateSearchRequest& request);
+// The same from any file of that form (zumora dupes --options FILE).
+catalog::Status LoadDuplicateOptionsFile(const std::string& path, DuplicateSearchRequest& request);
+
+class DuplicateSearch {
+ public:
+  enum class Phase { Reading, Comparing, Finished };
+
+  static std::unique_ptr<DuplicateSearch> Start(const catalog::CatalogStore& store, DuplicateSearchRequest request);
+  ~DuplicateSearch();
+
+  // Reading: takes up to about `max_names` of the names ready (waiting up
+  // to `wait` when none is).
+  // Comparing: lists the groups of about `max_names` collected names, at
+  // most `max_names` rows.
+  // The progress is that of the phase the step ends in.
+  SearchStep Step(std::size_t max_names = 20000, std::chrono::milliseconds wait = {});
+  void Cancel();
+
+  Phase phase() const;
+  std::size_t collected() const;
+  // Each disk not read whole, in disk order; complete once finished.
+  const std::vector<DiskFault>& faults() const;
+
+  struct State;
+
+ private:
+  DuplicateSearch();
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vu::search

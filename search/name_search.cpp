@@ -1,0 +1,140 @@
+#include "search/name_search.h"
+
+#include <deque>
+#include <optional>
+
+#include "browse/pattern_list.h"
+#include "catalog/records.h"
+#include "platform/text/cp932.h"
+#include "platform/text/like.h"
+#include "platform/text/upper.h"
+#include "search/disk_pipeline.h"
+#include "search/disk_reading.h"
+#include "search/folded_text.h"
+
+namespace vu::search {
+
+namespace {
+
+// The form a typed pattern is matched in: the code page's own characters
+// (so the 〜 typed here is the one names hold), upper case.
+std::string MatchedForm(std::string_view typed) { return text::ToUpper(text::ToCp932Forms(typed)); }
+
+}  // namespace
+
+std::string SearchPatternProblem(std::string_view typed) {
+  if (typed.empty()) return "検索するパターンが空です";
+  std::string why = browse::PatternProblem(text::ToCp932Forms(typed));
+  if (why.empty()) return {};
+  return "パターン \"" + std::string(typed) + "\" は使えません: " + why;
+}
+
+struct NameSearch::State {
+  catalog::CatalogStore store{"."};
+  NameSearchRequest request;
+  std::optional<LikePattern> pattern;
+  std::vector<DiskReading> disks;
+  std::int64_t total = 0;
+  // The rows of a run of records of one disk, and how many records it covered.
+  struct Run {
+    std::vector<SearchRow> rows;
+    int records = 0;
+  };
+  DiskPipeline<Run> pipeline;
+  std::deque<Run> runs;       // taken from the pipeline, not yet handed over
+  std::size_t row_at = 0;     // the next row of runs.front()
+  std::int64_t handed = 0;    // records of the runs handed over whole: the progress
+  bool all_taken = false;
+  bool cancelled = false;
+  bool faults_known = false;
+  std::vector<DiskFault> faults;
+
+  void ScanDisk(std::size_t index, DiskPipeline<Run>& out) {
+    DiskReading& disk = disks[index];
+    if (!disk.Open(store, request.disks[index])) return;
+    const std::size_t offset = request.field == SearchField::Name ? 0 : 152;
+    const std::size_t size = request.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
+    char32_t folded[kMaxFieldChars];
+    catalog::FileRecord record;
+    catalog::FileRecordNumbers numbers;
+    std::vector<SearchRow> rows;
+    disk.ForEachRecord(
+        [&](const char* bytes) {
+          catalog::Status s = catalog::DecodeFileRecordNumbers(bytes, numbers);
+          if (!s) return s;
+          const int len = request.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;
+          const std::size_t chars = FoldField(std::string_view(bytes + offset, size), len, folded);
+          if (!pattern->Matches(std::u32string_view(folded, chars))) return s;
+          (void)catalog::DecodeFileRecord(bytes, record);
+          rows.push_back({record.Name, request.disks[index].name, disk.Path(record.DirNo), record.Title});
+          return s;
+        },
+        [&](int records) {
+          if (!out.Push(index, {std::move(rows), records})) return false;
+          rows.clear();
+          return !out.cancelled();
+        });
+  }
+};
+
+NameSearch::NameSearch() : state_(std::make_unique<State>()) {}
+NameSearch::~NameSearch() { Cancel(); }
+
+catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearchRequest request,
+                                  std::unique_ptr<NameSearch>& out) {
+  out.reset();
+  if (std::string why = SearchPatternProblem(request.pattern); !why.empty()) {
+    return catalog::Status::Fail(catalog::StoreError::BadName, why);
+  }
+  std::unique_ptr<NameSearch> search(new NameSearch);
+  State& st = *search->state_;
+  st.store = store;
+  st.pattern = LikePattern::Compile(MatchedForm(request.pattern));
+  for (const auto& d : request.disks) st.total += std::max(0, d.file_count);
+  st.disks.resize(request.disks.size());
+  st.request = std::move(request);
+  const int threads = st.request.threads;
+  st.pipeline.Start(st.request.disks.size(), threads,
+                    [&st](std::size_t disk, DiskPipeline<State::Run>& p) { st.ScanDisk(disk, p); });
+  out = std::move(search);
+  return catalog::Status::Ok();
+}
+
+SearchStep NameSearch::Step(std::size_t max_rows, std::chrono::milliseconds wait) {
+  State& st = *state_;
+  SearchStep step;
+  if (!st.cancelled && !st.all_taken) {
+    std::vector<State::Run> ready;
+    st.all_taken = st.pipeline.Take(ready, st.runs.empty() ? wait : std::chrono::milliseconds(0));
+    for (auto& r : ready) st.runs.push_back(std::move(r));
+  }
+  while (!st.cancelled && !st.runs.empty() && step.rows.size() < max_rows) {
+    State::Run& run = st.runs.front();
+    const std::size_t n = std::min(max_rows - step.rows.size(), run.rows.size() - st.row_at);
+    const auto from = run.rows.begin() + static_cast<std::ptrdiff_t>(st.row_at);
+    step.rows.insert(step.rows.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(n)));
+    st.row_at += n;
+    if (st.row_at < run.rows.size()) break;
+    st.handed += run.records;
+    st.runs.pop_front();
+    st.row_at = 0;
+  }
+  step.finished = finished();
+  if (step.finished && !st.faults_known) {
+    st.faults = FaultsOf(st.disks);
+    st.faults_known = true;
+  }
+  step.progress = {step.finished ? st.total : std::min(st.handed, st.total), st.total};
+  return step;
+}
+
+void NameSearch::Cancel() {
+  state_->pipeline.Cancel();
+  state_->cancelled = true;
+}
+
+bool NameSearch::finished() const { return !state_->cancelled && state_->all_taken && state_->runs.empty(); }
+
+const std::vector<DiskFault>& NameSearch::faults() const { return state_->faults; }
+
+}  // namespace vu::search

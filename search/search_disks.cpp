@@ -1,0 +1,38 @@
+#include "search/search_disks.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/text/code_unit_order.h"
+
+namespace vu::search {
+
+void SortForChoice(std::vector<catalog::DiskEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const catalog::DiskEntry& a, const catalog::DiskEntry& b) {
+    return text::CodeUnitLess(a.Name, b.Name);
+  });
+}
+
+catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vector<std::string>& names,
+                            std::vector<SearchDisk>& out) {
+  out.clear();
+  std::vector<catalog::DiskEntry> entries;
+  if (catalog::Status s = store.ReadDiskEntries(entries); !s) return s;
+  const std::set<std::string> wanted(names.begin(), names.end());
+  for (const auto& name : names) {
+    const bool known = std::any_of(entries.begin(), entries.end(), [&](const catalog::DiskEntry& e) { return e.Name == name; });
+    if (!known) {
+      return catalog::Status::Fail(catalog::StoreError::NotFound, "ディスク \"" + name + "\" はカタログにありません");
+    }
+  }
+  SortForChoice(entries);
+  std::set<std::string> taken;
+  for (const auto& e : entries) {
+    if (!wanted.empty() && !wanted.count(e.Name)) continue;
+    if (!taken.insert(e.Name).second) continue;  // a name the index holds twice: its first entry
+    out.push_back({e.Name, e.FileCount});
+  }
+  return catalog::Status::Ok();
+}
+
+}  // namespace vu::search

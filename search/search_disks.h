@@ -1,0 +1,25 @@
+// Which disks a search reads and in what order: the order of the catalog
+// window's choice list, whatever order they were named in, so that a
+// search from the window and one from zumora give the same rows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_store.h"
+#include "catalog/status.h"
+#include "search/search_types.h"
+
+namespace vu::search {
+
+// The order of the choice list: disk names by the lists' own order
+// (text::CompareCodeUnits), equal names as the index holds them.
+void SortForChoice(std::vector<catalog::DiskEntry>& entries);
+
+// The disks of the index named in `names` (all of them when it is empty),
+// each once, in the choice list's order, with their FileCount. NotFound
+// naming the first name the index does not hold; nothing is read then.
+catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vector<std::string>& names,
+                            std::vector<SearchDisk>& out);
+
+}  // namespace vu::search
