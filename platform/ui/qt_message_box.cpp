@@ -41,7 +41,11 @@ QMessageBox::Icon IconOf(MsgIcon i) {
 }
 
 MsgAnswer Show(const MsgRequest& r) {
-  QMessageBox box(QApplication::activeWindow());
+  // Over the active window; between two boxes there may be none, and then
+  // over the dialog that waits for the answer.
+  QWidget* parent = QApplication::activeWindow();
+  if (!parent) parent = QApplication::activeModalWidget();
+  QMessageBox box(parent);
   box.setWindowTitle(QString::fromUtf8(r.title));
   QString text = QString::fromUtf8(r.text);
   text.replace("\r\n", "\n").replace('\r', '\n');
