@@ -5,6 +5,7 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <memory>
 
 namespace vu::text {
@@ -43,8 +44,41 @@ void AppendNarrowByIcu(char32_t c, std::string& out) {
   }
 }
 
-// `shortcuts`: the ranges whose forms are known without asking ICU, whose
-// transliterator costs some 20 ms to build.
+// The characters of U+3001-U+30FF that have a form of single bytes in the
+// code page: kana, their punctuation and the combining voicing marks; a
+// voiced kana becomes the letter and the half-width voicing mark.
+struct KanaForm {
+  char16_t full;
+  const char16_t* half;
+};
+constexpr KanaForm kKanaForms[] = {
+    {u'、', u"､"}, {u'。', u"｡"}, {u'「', u"｢"}, {u'」', u"｣"}, {u'\u3099', u"ﾞ"}, {u'\u309a', u"ﾟ"}, {u'ァ', u"ｧ"},
+    {u'ア', u"ｱ"}, {u'ィ', u"ｨ"}, {u'イ', u"ｲ"}, {u'ゥ', u"ｩ"}, {u'ウ', u"ｳ"}, {u'ェ', u"ｪ"}, {u'エ', u"ｴ"},
+    {u'ォ', u"ｫ"}, {u'オ', u"ｵ"}, {u'カ', u"ｶ"}, {u'ガ', u"ｶﾞ"}, {u'キ', u"ｷ"}, {u'ギ', u"ｷﾞ"}, {u'ク', u"ｸ"},
+    {u'グ', u"ｸﾞ"}, {u'ケ', u"ｹ"}, {u'ゲ', u"ｹﾞ"}, {u'コ', u"ｺ"}, {u'ゴ', u"ｺﾞ"}, {u'サ', u"ｻ"}, {u'ザ', u"ｻﾞ"},
+    {u'シ', u"ｼ"}, {u'ジ', u"ｼﾞ"}, {u'ス', u"ｽ"}, {u'ズ', u"ｽﾞ"}, {u'セ', u"ｾ"}, {u'ゼ', u"ｾﾞ"}, {u'ソ', u"ｿ"},
+    {u'ゾ', u"ｿﾞ"}, {u'タ', u"ﾀ"}, {u'ダ', u"ﾀﾞ"}, {u'チ', u"ﾁ"}, {u'ヂ', u"ﾁﾞ"}, {u'ッ', u"ｯ"}, {u'ツ', u"ﾂ"},
+    {u'ヅ', u"ﾂﾞ"}, {u'テ', u"ﾃ"}, {u'デ', u"ﾃﾞ"}, {u'ト', u"ﾄ"}, {u'ド', u"ﾄﾞ"}, {u'ナ', u"ﾅ"}, {u'ニ', u"ﾆ"},
+    {u'ヌ', u"ﾇ"}, {u'ネ', u"ﾈ"}, {u'ノ', u"ﾉ"}, {u'ハ', u"ﾊ"}, {u'バ', u"ﾊﾞ"}, {u'パ', u"ﾊﾟ"}, {u'ヒ', u"ﾋ"},
+    {u'ビ', u"ﾋﾞ"}, {u'ピ', u"ﾋﾟ"}, {u'フ', u"ﾌ"}, {u'ブ', u"ﾌﾞ"}, {u'プ', u"ﾌﾟ"}, {u'ヘ', u"ﾍ"}, {u'ベ', u"ﾍﾞ"},
+    {u'ペ', u"ﾍﾟ"}, {u'ホ', u"ﾎ"}, {u'ボ', u"ﾎﾞ"}, {u'ポ', u"ﾎﾟ"}, {u'マ', u"ﾏ"}, {u'ミ', u"ﾐ"}, {u'ム', u"ﾑ"},
+    {u'メ', u"ﾒ"}, {u'モ', u"ﾓ"}, {u'ャ', u"ｬ"}, {u'ヤ', u"ﾔ"}, {u'ュ', u"ｭ"}, {u'ユ', u"ﾕ"}, {u'ョ', u"ｮ"},
+    {u'ヨ', u"ﾖ"}, {u'ラ', u"ﾗ"}, {u'リ', u"ﾘ"}, {u'ル', u"ﾙ"}, {u'レ', u"ﾚ"}, {u'ロ', u"ﾛ"}, {u'ワ', u"ﾜ"},
+    {u'ヲ', u"ｦ"}, {u'ン', u"ﾝ"}, {u'ヴ', u"ｳﾞ"}, {u'ヷ', u"ﾜﾞ"}, {u'ヺ', u"ｦﾞ"}, {u'・', u"･"}, {u'ー', u"ｰ"}
+};
+
+// The half-width form of a character of U+3000-U+30FF, or null.
+const char16_t* KanaHalfForm(char32_t c) {
+  static const auto table = [] {
+    std::array<const char16_t*, 256> t{};
+    for (const KanaForm& f : kKanaForms) t[f.full - 0x3000] = f.half;
+    return t;
+  }();
+  return table[c - 0x3000];
+}
+
+// `shortcuts`: every form from the tables here; ICU's transliterator, which
+// costs some 20 ms to build, only for the reference conversion.
 std::string Convert(std::string_view utf8, bool shortcuts) {
   std::u32string in = DecodeUtf8Lossless(utf8);
   std::string out;
@@ -65,6 +99,12 @@ std::string Convert(std::string_view utf8, bool shortcuts) {
       // Outside the kana and their punctuation no character has a form
       // that is a single byte in the code page.
       AppendUtf8(c, out);
+    } else if (shortcuts) {
+      if (const char16_t* half = KanaHalfForm(c)) {
+        for (; *half; ++half) AppendUtf8(*half, out);
+      } else {
+        AppendUtf8(c, out);
+      }
     } else {
       AppendNarrowByIcu(c, out);
     }
