@@ -220,6 +220,22 @@ int PrintFindings(std::ostream& out, const std::vector<std::string>& findings) {
   return kExitFailure;
 }
 
+std::string ParseOptions(const std::vector<std::string>& args, std::vector<std::string>& operands,
+                         const std::function<bool(std::size_t& i)>& option) {
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_done || a.empty() || a[0] != '-') {
+      operands.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (!option(i)) {
+      return "知らないオプションか、値がありません: " + Shown(a);
+    }
+  }
+  return {};
+}
+
 std::string Shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -11,6 +11,7 @@
 #include "catalog/records.h"
 #include "catalog/status.h"
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -99,6 +100,13 @@ struct CommandRegistration {
 
 #define REGISTER_COMMAND(Class, rank) \
   static const ::vu::cli::CommandRegistration<Class> kRegistration##Class(rank)
+
+// The words after a command: operands, "--" (every word after it is an
+// operand), and options (words starting with "-"), which `option(i)` takes,
+// moving `i` past a value it reads, or refuses (false). The usage error, or
+// "" when the words are good.
+std::string ParseOptions(const std::vector<std::string>& args, std::vector<std::string>& operands,
+                         const std::function<bool(std::size_t& i)>& option);
 
 // Text from a catalog made safe for a terminal: control characters (C0, DEL,
 // C1) are shown as \xNN, so a damaged or foreign catalog cannot send escape

@@ -21,23 +21,20 @@ class ImportCommand : public Command {
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     catalog::ImportOptions options;
-    std::optional<std::string> dir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    std::vector<std::string> operands;
+    const std::string bad = ParseOptions(args, operands, [&](std::size_t& i) {
       const std::string& a = args[i];
-      if ((a == "--genre" || a == "--title") && i + 1 < args.size()) {
-        (a == "--genre" ? options.genre : options.title) = args[++i];
-      } else if (a.rfind("--", 0) == 0) {
-        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
-      } else if (dir) {
-        return Usage(ctx, "DIR は一つだけです");
-      } else {
-        dir = a;
-      }
-    }
-    if (!dir) return Usage(ctx, "DIR が要ります");
+      if ((a != "--genre" && a != "--title") || i + 1 == args.size()) return false;
+      (a == "--genre" ? options.genre : options.title) = args[++i];
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
+    if (operands.size() > 1) return Usage(ctx, "DIR は一つだけです");
+    if (operands.empty()) return Usage(ctx, "DIR が要ります");
+    const std::string& dir = operands.front();
 
     catalog::DiskEntry entry;
-    if (auto f = catalog::ImportDisk(ctx.store, *dir, options, &entry)) {
+    if (auto f = catalog::ImportDisk(ctx.store, dir, options, &entry)) {
       std::string text = NoticeText(f->notice);
       if (f->kind == catalog::ExchangeFailure::Kind::NameTaken) text += "\n別の名前で取り込むには --title を付けてください";
       return Fail(ctx, text);

@@ -34,14 +34,10 @@ class ListingCommand : public Command {
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     std::vector<std::string> operands;
     std::string file;
-    bool to_file = false, cp932 = false, masked = false, options_done = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    bool to_file = false, cp932 = false, masked = false;
+    const std::string bad = ParseOptions(args, operands, [&](std::size_t& i) {
       const std::string& a = args[i];
-      if (options_done || a.empty() || a[0] != '-') {
-        operands.push_back(a);
-      } else if (a == "--") {
-        options_done = true;
-      } else if (a == "--cp932") {
+      if (a == "--cp932") {
         cp932 = true;
       } else if (a == "--masks") {
         masked = true;
@@ -49,9 +45,11 @@ class ListingCommand : public Command {
         file = args[++i];
         to_file = true;
       } else {
-        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
+        return false;
       }
-    }
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
     if (operands.empty() || operands.size() > 2) return Usage(ctx, "ディスク名と、必要ならディレクトリを指定してください");
     if (to_file && cp932) return Usage(ctx, "-o と --cp932 は一緒に使えません");
     if (to_file && file.empty()) return Usage(ctx, "-o のファイル名が空です");

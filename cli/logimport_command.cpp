@@ -24,20 +24,17 @@ class LogImportCommand : public Command {
   Access access() const override { return Access::Own; }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
-    std::string log;
     bool dry_run = false;
-    for (const std::string& a : args) {
-      if (a == "--dry-run") {
-        dry_run = true;
-      } else if (a.rfind("--", 0) == 0) {
-        return Usage(ctx, "知らないオプションです: " + Shown(a));
-      } else if (!log.empty()) {
-        return Usage(ctx, "LOG は一つだけです");
-      } else {
-        log = a;
-      }
-    }
-    if (log.empty()) return Usage(ctx, "LOG が要ります");
+    std::vector<std::string> operands;
+    const std::string bad = ParseOptions(args, operands, [&](std::size_t& i) {
+      if (args[i] != "--dry-run") return false;
+      dry_run = true;
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
+    if (operands.size() > 1) return Usage(ctx, "LOG は一つだけです");
+    if (operands.empty() || operands.front().empty()) return Usage(ctx, "LOG が要ります");
+    const std::string& log = operands.front();
     if (int status = MeetPendingChange(ctx, dry_run)) return status;
 
     catalog::LogImport import(ctx.store, {dry_run, {}});

@@ -30,23 +30,20 @@ class ScanCommand : public Command {
   }
 
   int Run(const std::vector<std::string>& args, Context& ctx) override {
-    std::string genre, title, where;
-    bool have_genre = false, have_title = false, have_where = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string genre, title;
+    bool have_genre = false, have_title = false;
+    std::vector<std::string> operands;
+    const std::string bad = ParseOptions(args, operands, [&](std::size_t& i) {
       const std::string& a = args[i];
-      if ((a == "--genre" || a == "--title") && i + 1 < args.size()) {
-        (a == "--genre" ? genre : title) = args[++i];
-        (a == "--genre" ? have_genre : have_title) = true;
-      } else if (a.rfind("--", 0) == 0) {
-        return Usage(ctx, "知らないオプションか、値がありません: " + Shown(a));
-      } else if (have_where) {
-        return Usage(ctx, "WHERE は一つだけです");
-      } else {
-        where = a;
-        have_where = true;
-      }
-    }
-    if (!have_genre || !have_title || !have_where) return Usage(ctx, "--genre、--title と WHERE が要ります");
+      if ((a != "--genre" && a != "--title") || i + 1 == args.size()) return false;
+      (a == "--genre" ? genre : title) = args[++i];
+      (a == "--genre" ? have_genre : have_title) = true;
+      return true;
+    });
+    if (!bad.empty()) return Usage(ctx, bad);
+    if (operands.size() > 1) return Usage(ctx, "WHERE は一つだけです");
+    if (!have_genre || !have_title || operands.empty()) return Usage(ctx, "--genre、--title と WHERE が要ります");
+    const std::string& where = operands.front();
 
     std::string disk;
     if (auto n = catalog::CheckRegistration(genre, title, disk)) return Fail(ctx, NoticeText(*n));

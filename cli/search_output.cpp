@@ -4,23 +4,16 @@ namespace vu::cli {
 
 std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<std::string>& operands, int& threads,
                             const std::function<bool(std::size_t& i)>& option) {
-  bool options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (options_done || a.empty() || a[0] != '-') {
-      operands.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--threads" && i + 1 < args.size()) {
-      const std::string& v = args[++i];
-      const bool number = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
-      threads = number ? std::stoi(v) : 0;
-      if (threads < 1 || threads > 256) return "--threads は 1 から 256 までの数です: " + Shown(v);
-    } else if (!option(i)) {
-      return "知らないオプションか、値がありません: " + Shown(a);
-    }
-  }
-  return {};
+  std::string bad_threads;
+  std::string bad = ParseOptions(args, operands, [&](std::size_t& i) {
+    if (args[i] != "--threads" || i + 1 == args.size()) return option(i);
+    const std::string& v = args[++i];
+    const bool number = !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
+    threads = number ? std::stoi(v) : 0;
+    if ((threads < 1 || threads > 256) && bad_threads.empty()) bad_threads = "--threads は 1 から 256 までの数です: " + Shown(v);
+    return true;
+  });
+  return bad_threads.empty() ? bad : bad_threads;
 }
 
 namespace {
