@@ -40,6 +40,18 @@ void WhenOpen(std::function<void(T&)> answer) {
   poll->start();
 }
 
+// Types `name` into the chooser's name box and presses OK, as a user does.
+// selectFile would leave the box alone while it has the focus, and the
+// list's own selection is lost when a filter change reads the folder again.
+// A dialog that stays open is cancelled, so a failing test never hangs.
+void TypeAndAccept(QFileDialog& d, const QString& name) {
+  auto* box = d.findChild<QLineEdit*>("fileNameEdit");
+  EXPECT_NE(box, nullptr);
+  if (box) box->setText(name);
+  static_cast<QDialog&>(d).accept();  // QFileDialog's own accept is protected
+  if (d.isVisible()) d.reject();
+}
+
 TEST(ChooserRecorder, AnswersInOrderRecordsEachCallAndCancelsWhenEmpty) {
   ChooserRecorder outer;
   {
@@ -78,8 +90,7 @@ TEST(ChooseSaveFile, OpensASaveChooserWithTheFiltersAndGivesTheNameAsTyped) {
     EXPECT_EQ(d.nameFilters(), (QStringList{"テキスト(*.TXT)", "ALL FILE(*.*)"}));
     EXPECT_EQ(d.selectedNameFilter(), "テキスト(*.TXT)");
     EXPECT_EQ(d.directory().absolutePath(), QString::fromStdString(dir.str()));
-    d.selectFile(QString::fromStdString(dir.str()) + "/LIST");
-    static_cast<QDialog&>(d).accept();  // QFileDialog's own accept is protected
+    TypeAndAccept(d, "LIST");
   });
   EXPECT_EQ(ChooseSaveFile(nullptr, {"名前を付けて保存", kFilter, dir.str()}), dir.str() + "/LIST");
 
@@ -141,9 +152,7 @@ TEST(ChooseOpenFile, ShowsTheDescriptionsAndListsWhatTheChosenEntryMatches) {
   const std::string filter = "ログファイル(*.TXT *.LOG *.NIF))|*.txt;*.log;*.NIF|すべてのファイル (*.*)|*.*|";
   WhenOpen<QFileDialog>([&](QFileDialog& d) {
     CheckOpenChooser(d, dir.str());
-    // A failed check above leaves the dialog open: it is closed either way.
-    d.selectFile(QString::fromStdString(dir.str()) + "/noext");
-    static_cast<QDialog&>(d).accept();
+    TypeAndAccept(d, "noext");  // after a failed check too: the dialog closes either way
   });
   EXPECT_EQ(ChooseOpenFile(nullptr, {"", filter, dir.str(), ""}), dir.str() + "/noext");
 
