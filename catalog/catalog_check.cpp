@@ -213,7 +213,7 @@ bool CheckDisk(const CatalogStore& store, const DiskEntry& e, std::vector<std::s
   return findings.size() == before;
 }
 
-bool CheckDiskBytes(const DiskEntry& e, std::string file_bytes, std::string_view dir_bytes,
+bool CheckDiskBytes(const DiskEntry& e, std::string_view file_bytes, std::string_view dir_bytes,
                     std::vector<std::string>& findings) {
   const std::size_t before = findings.size();
   const std::string prefix = DiskPrefix(e.Name);
@@ -224,7 +224,7 @@ bool CheckDiskBytes(const DiskEntry& e, std::string file_bytes, std::string_view
   DirRecordReader dirs;
   FileRecordReader files;
   (void)dirs.OpenBytes(dir_bytes);
-  (void)files.OpenBytes(std::move(file_bytes));
+  (void)files.OpenBytes(file_bytes);
   CheckRecords(prefix, e, &dirs, dir_records, &files, file_records, findings);
   return findings.size() == before;
 }

@@ -30,7 +30,7 @@ bool CheckDisk(const CatalogStore& store, const DiskEntry& entry, std::vector<st
 
 // The same checks of the records over the bytes of a disk's file.dat and
 // dir.dat that are not in the catalog yet (an exported disk being imported).
-bool CheckDiskBytes(const DiskEntry& entry, std::string file_bytes, std::string_view dir_bytes,
+bool CheckDiskBytes(const DiskEntry& entry, std::string_view file_bytes, std::string_view dir_bytes,
                     std::vector<std::string>& findings);
 
 // The whole catalog when `disks` is empty, else only the disks named: a

@@ -82,25 +82,26 @@ Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskFor
   if (Status s = CheckDiskName(disk); !s) return s;
   if (Status s = BeginChange(store, out.lock); !s) return s;
   if (Status s = store.FindDiskEntry(disk, out.entry); !s) return s;
+  std::string path;
+  (void)store.DiskFilePath(disk, kFileRecordsFile, path);
+  const int map_error = out.files.Open(path);
+  Status read = Status::Fail(StoreError::Io, std::string(disk) + "/" + kFileRecordsFile + ": 読めません (" +
+                                                 std::strerror(map_error) + ")");
+  if (map_error == 0) {
+    (void)store.DiskFilePath(disk, kDirRecordsFile, path);
+    read = ReadCatalogFile(path, std::string(disk) + "/" + kDirRecordsFile, out.dirs);
+  }
+  // The checks run over the very bytes the edit starts from, read once; a
+  // file that cannot be read gets CheckDisk's own words for why.
   std::vector<std::string> findings;
-  if (!CheckDisk(store, out.entry, findings)) {
+  const bool whole = read ? CheckDiskBytes(out.entry, out.files.bytes(), out.dirs, findings)
+                          : CheckDisk(store, out.entry, findings);
+  if (!whole) {
     std::string text = std::string(disk) + " に問題があるので変更しません: " + findings.front();
     if (findings.size() > 1) text += " (ほか " + std::to_string(findings.size() - 1) + " 件)";
     return Status::Fail(StoreError::Damaged, text + "。zumora check で確かめてください");
   }
-  std::string path;
-  (void)store.DiskFilePath(disk, kFileRecordsFile, path);
-  if (int e = out.files.Open(path)) {
-    return Status::Fail(StoreError::Io, std::string(disk) + "/" + kFileRecordsFile + ": 読めません (" + std::strerror(e) + ")");
-  }
-  (void)store.DiskFilePath(disk, kDirRecordsFile, path);
-  if (Status s = ReadCatalogFile(path, std::string(disk) + "/" + kDirRecordsFile, out.dirs); !s) return s;
-  // What CheckDisk saw; the lock keeps every writer of ours away meanwhile.
-  if (out.files.size() % kFileRecordSize != 0 || out.files.size() < At(out.entry.FileCount + 1) ||
-      out.dirs.size() != static_cast<std::size_t>(out.entry.DirCount + 1) * kDirRecordSize) {
-    return Status::Fail(StoreError::Damaged, std::string(disk) + ": 調べている間にレコードのファイルが変わりました");
-  }
-  return Status::Ok();
+  return read;
 }
 
 Status CheckRecordText(std::string_view text, bool is_name) {

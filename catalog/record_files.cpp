@@ -24,7 +24,8 @@ Status Damaged(std::string text) { return Status::Fail(StoreError::Damaged, std:
 
 namespace detail {
 
-// Reads fixed-size records through a block buffer, from a file or from bytes.
+// Reads fixed-size records through a block buffer from a file, or straight
+// from bytes the caller keeps while the reader is used.
 class RecordIo {
  public:
   static constexpr std::size_t kBlockRecords = 256;
@@ -45,9 +46,9 @@ class RecordIo {
     return Status::Ok();
   }
 
-  void OpenBytes(std::string bytes) {
-    buf_ = std::move(bytes);
-    count_ = static_cast<int>(std::min<std::size_t>(buf_.size() / size_, INT32_MAX));
+  void OpenBytes(std::string_view bytes) {
+    window_ = bytes.data();
+    count_ = static_cast<int>(std::min<std::size_t>(bytes.size() / size_, INT32_MAX));
     buf_first_ = 1;
     buf_count_ = count_;
   }
@@ -76,13 +77,14 @@ class RecordIo {
         if (r == 0) break;  // the file shrank since it was opened
         got += static_cast<std::size_t>(r);
       }
+      window_ = buf_.data();
       buf_first_ = n;
       buf_count_ = static_cast<int>(got / size_);
       if (buf_count_ == 0) {
         return Damaged(where + ": " + std::to_string(n) + " 件目がありません (ファイルが短くなりました)");
       }
     }
-    out = buf_.data() + static_cast<std::size_t>(n - buf_first_) * size_;
+    out = window_ + static_cast<std::size_t>(n - buf_first_) * size_;
     return Status::Ok();
   }
 
@@ -90,7 +92,8 @@ class RecordIo {
   std::size_t size_;
   int fd_ = -1;
   int count_ = 0;
-  std::string buf_;
+  std::string buf_;               // the block read from the file
+  const char* window_ = nullptr;  // records buf_first_.. : in buf_ or the caller's bytes
   int buf_first_ = 0;
   int buf_count_ = 0;
 };
@@ -115,10 +118,10 @@ Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk) 
   return Status::Ok();
 }
 
-Status FileRecordReader::OpenBytes(std::string bytes) {
+Status FileRecordReader::OpenBytes(std::string_view bytes) {
   where_ = kFileRecordsFile;
   io_ = std::make_unique<detail::RecordIo>(kFileRecordSize);
-  io_->OpenBytes(std::move(bytes));
+  io_->OpenBytes(bytes);
   return Status::Ok();
 }
 

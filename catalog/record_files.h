@@ -32,7 +32,8 @@ class FileRecordReader {
   FileRecordReader& operator=(FileRecordReader&&) noexcept;
 
   Status Open(const CatalogStore& store, std::string_view disk);
-  Status OpenBytes(std::string bytes);
+  // Records in `bytes`, which must stay as they are while the reader is used.
+  Status OpenBytes(std::string_view bytes);
 
   // Whole records in the file.
   int count() const;
