@@ -14,6 +14,7 @@
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "tests/fileops/fault_fs.h"
+#include "tests/app/file_manager_window.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "unlha/unlha.h"
 
@@ -27,22 +28,10 @@ class FileCommandsTest : public testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    Shared().DataDir = work_;
-    w_ = std::make_unique<frmNowFiles>();
-    w_->Load();
-    w_->show();
-    w_->FocusList();
-    QApplication::processEvents();
+    w_ = testing::OpenFileManager(work_);
   }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> out;
-    for (const auto& e : w_->List1->entryModel()->entries()) out.push_back(e.text);
-    return out;
-  }
-  int Row(const std::string& text) const {
-    auto e = Entries();
-    return static_cast<int>(std::find(e.begin(), e.end(), text) - e.begin());
-  }
+  std::vector<std::string> Entries() const { return testing::ListedEntries(*w_); }
+  int Row(const std::string& text) const { return testing::RowOf(*w_, text); }
   void Mark(const std::string& text) {
     w_->List1->setCurrentRow(Row(text));
     QTest::keyClick(w_->List1, Qt::Key_Space);
@@ -132,7 +121,7 @@ TEST_F(FileCommandsTest, RenameRefusesAnExistingNameAndMakeDirectoryMakesAFolder
     QTest::keyClick(text, Qt::Key_Return);
   }, [&] { Type("k"); });
   ASSERT_TRUE(Restored());
-  EXPECT_NE(Row(" <made>"), static_cast<int>(Entries().size()));
+  EXPECT_NE(Row(" <made>"), -1);
 }
 
 TEST_F(FileCommandsTest, CopyAndMoveGoThroughTheirPickersAndTheListIsReadAgain) {

@@ -23,6 +23,7 @@
 #include "platform/drives/drives.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
+#include "tests/app/file_manager_window.h"
 #include "tests/app/temp_settings.h"
 #include "tests/qt_wait.h"
 
@@ -55,25 +56,13 @@ class FileManagerWindow : public ::testing::Test {
     WriteFile(root_ + "/work/sub/inner.txt", 1);
     WriteSetting("Drives", "D", root_);
     drives::DriveTable::Reload();
-    Shared().DataDir = root_ + "/work";
-    w_ = std::make_unique<frmNowFiles>();
-    w_->Load();
-    w_->show();
-    w_->FocusList();
-    QApplication::processEvents();
+    w_ = testing::OpenFileManager(root_ + "/work");
   }
 
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> out;
-    for (const auto& e : w_->List1->entryModel()->entries()) out.push_back(e.text);
-    return out;
-  }
+  std::vector<std::string> Entries() const { return testing::ListedEntries(*w_); }
   void Type(QChar c) { QTest::keyClicks(w_->List1, QString(c)); }
   void Key(Qt::Key k) { QTest::keyClick(w_->List1, k); }
-  int Row(const std::string& text) const {
-    auto e = Entries();
-    return static_cast<int>(std::find(e.begin(), e.end(), text) - e.begin());
-  }
+  int Row(const std::string& text) const { return testing::RowOf(*w_, text); }
   std::string Label(QLabel* l) const { return l->text().toStdString(); }
 
   testing::TempSettings temp_;

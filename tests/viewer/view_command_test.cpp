@@ -8,6 +8,7 @@
 #include "app/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
+#include "tests/app/file_manager_window.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "viewer/text_file.h"
 #include "viewer/ui/frmView.h"
@@ -27,19 +28,9 @@ class ViewCommandTest : public testing::WindowTest {
     Put(work_ + "/large.txt", std::string(viewer::kMaxViewBytes, 'x'));
     Put(work_ + "/gone.txt", "soon gone");
     mkfifo((work_ + "/pipe").c_str(), 0644);
-    Shared().DataDir = work_;
-    w_ = std::make_unique<frmNowFiles>();
-    w_->Load();
-    w_->show();
-    w_->FocusList();
-    QApplication::processEvents();
+    w_ = testing::OpenFileManager(work_);
   }
-  int Row(const std::string& text) const {
-    const auto& e = w_->List1->entryModel()->entries();
-    for (std::size_t i = 0; i < e.size(); ++i)
-      if (e[i].text == text) return static_cast<int>(i);
-    return -1;
-  }
+  int Row(const std::string& text) const { return testing::RowOf(*w_, text); }
   std::unique_ptr<frmNowFiles> w_;
 };
 

@@ -8,6 +8,7 @@
 #include "app/ui/frmNowFiles.h"
 #include "launch/ui/frmExcute.h"
 #include "launch/ui/frmKakutyou.h"
+#include "tests/app/file_manager_window.h"
 #include "tests/launch/ui/launch_window_fixture.h"
 
 namespace vu {
@@ -17,14 +18,8 @@ class OpenEntryTest : public testing::LaunchWindowTest {
  protected:
   void SetUp() override {
     LaunchWindowTest::SetUp();
-    Shared().DataDir = work_;
-    w_ = std::make_unique<frmNowFiles>();
-    w_->Load();
-    w_->show();
-    w_->FocusList();
-    const auto& entries = w_->List1->entryModel()->entries();
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].text == "a.txt") w_->List1->setCurrentRow(static_cast<int>(i));
+    w_ = testing::OpenFileManager(work_);
+    w_->List1->setCurrentRow(testing::RowOf(*w_, "a.txt"));
   }
   std::unique_ptr<frmNowFiles> w_;
 };
