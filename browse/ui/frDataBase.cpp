@@ -49,7 +49,6 @@ enum { kNameColumn = 0, kTitleColumn = 1, kDateColumn = 2 };
 
 QString Q(const std::string& s) { return QString::fromUtf8(s); }
 
-catalog::CatalogStore Store() { return catalog::CatalogStore("."); }
 
 void Tell(const std::string& text, const char* title) {
   ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Critical, title);
@@ -209,7 +208,7 @@ void frDataBase::Load() {
 
   TreeView1->clear();
   const catalog::DiskEntry entry{s.CurrentDisk, s.DirCount, s.FileCount, 0, 0, "", ""};
-  catalog::Status opened = browse::OpenDiskView(Store(), entry, view_);
+  catalog::Status opened = browse::OpenDiskView(WorkingCatalog(), entry, view_);
   std::vector<QTreeWidgetItem*> nodes;
   for (const auto& n : view_.nodes) {
     auto* item = n.dir_no == 0 ? new QTreeWidgetItem(TreeView1) : new QTreeWidgetItem(nodes[static_cast<std::size_t>(n.parent)]);
@@ -250,7 +249,7 @@ void frDataBase::FillFileList() {
   }
   std::vector<browse::FileRow> rows;
   const auto shown = [this](std::string_view name) { return browse::BrowserShows(mask_mode_, masks_, name); };
-  catalog::Status read = browse::ReadRows(Store(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, shown, rows);
+  catalog::Status read = browse::ReadRows(WorkingCatalog(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, shown, rows);
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& r : rows) items << Row(Q(r.name), Q(r.title), Q(r.date));
@@ -259,7 +258,7 @@ void frDataBase::FillFileList() {
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
 }
 
-void frDataBase::LoadMasks() { masks_status_ = browse::LoadBrowserMasks(Store(), mask_mode_, masks_); }
+void frDataBase::LoadMasks() { masks_status_ = browse::LoadBrowserMasks(WorkingCatalog(), mask_mode_, masks_); }
 
 void frDataBase::MaskCommand() {
   frmMask editor(this, [this] {
@@ -428,7 +427,7 @@ void frDataBase::AddRecordCommand() {
   if (s.PromptResult.empty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   catalog::FileRecordEdit edit;
-  catalog::Status st = catalog::AddFileRecord(Store(), s.CurrentDisk, s.CurrentDirIndex - 1, s.PromptResult, edit);
+  catalog::Status st = catalog::AddFileRecord(WorkingCatalog(), s.CurrentDisk, s.CurrentDirIndex - 1, s.PromptResult, edit);
   QApplication::restoreOverrideCursor();
   if (!st) {
     Tell(st.error, "エラー");
@@ -445,7 +444,7 @@ void frDataBase::DeleteRecordCommand() {
   if (!row || row->text(kNameColumn).toStdString() != s.SelectedName) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   catalog::FileRecordEdit edit;
-  catalog::Status st = catalog::DeleteFileRecord(Store(), s.CurrentDisk, s.CurrentDirIndex - 1, s.SelectedName, edit);
+  catalog::Status st = catalog::DeleteFileRecord(WorkingCatalog(), s.CurrentDisk, s.CurrentDirIndex - 1, s.SelectedName, edit);
   QApplication::restoreOverrideCursor();
   if (!st) {
     Tell(st.error, "エラー");

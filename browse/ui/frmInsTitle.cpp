@@ -10,6 +10,7 @@
 #include "browse/file_titles.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
@@ -61,7 +62,7 @@ void frmInsTitle::Store() {
     return;
   }
   browse::TitleEdit edit;
-  catalog::Status st = browse::SetTitle(catalog::CatalogStore("."), s.CurrentDisk, s.CurrentDirIndex - 1, name_, typed, edit);
+  catalog::Status st = browse::SetTitle(WorkingCatalog(), s.CurrentDisk, s.CurrentDirIndex - 1, name_, typed, edit);
   if (!st) {
     // Nothing was stored: the row keeps the title it had.
     ui::MsgBox(st.error, ui::MsgButtons::Ok, ui::MsgIcon::Critical, "エラー");

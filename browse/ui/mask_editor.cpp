@@ -8,13 +8,13 @@
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 namespace {
 
 using ui::TwipsRect;
 
-catalog::CatalogStore Store() { return catalog::CatalogStore("."); }
 
 void Tell(const std::string& text) { ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Critical, "エラー"); }
 
@@ -53,7 +53,7 @@ void PatternEntry::Confirm() {
   }
   // A pattern the match cannot use, or the code page cannot hold, is refused
   // here: in the file it would stop every later opening.
-  if (catalog::Status s = browse::AppendPattern(Store(), file_, typed); !s) {
+  if (catalog::Status s = browse::AppendPattern(WorkingCatalog(), file_, typed); !s) {
     Tell(s.error);
     return;
   }
@@ -94,7 +94,7 @@ PatternEditor::PatternEditor(browse::MaskFile file, const char* caption, const c
 void PatternEditor::Load() {
   browse::PatternList list;
   List1->clear();
-  if (catalog::Status s = browse::OpenPatternList(Store(), file_, list); !s) {
+  if (catalog::Status s = browse::OpenPatternList(WorkingCatalog(), file_, list); !s) {
     Tell("データが表示できません\r" + s.error);
   }
   (list.mode == browse::kModeOnly ? Option2 : list.mode == browse::kModeExcept ? Option3 : Option1)->setChecked(true);
@@ -113,7 +113,7 @@ void PatternEditor::RemoveCommand() {
     if (!item || !item->isSelected()) continue;
     const QString text = item->text();
     int removed = 0;
-    if (catalog::Status s = browse::RemovePattern(Store(), file_, text.toStdString(), removed); !s) {
+    if (catalog::Status s = browse::RemovePattern(WorkingCatalog(), file_, text.toStdString(), removed); !s) {
       Tell(s.error);
       return;
     }
@@ -132,7 +132,7 @@ int PatternEditor::SelectedMode() const {
 }
 
 void PatternEditor::done(int result) {
-  if (catalog::Status s = browse::SavePatternMode(Store(), file_, SelectedMode()); !s) Tell(s.error);
+  if (catalog::Status s = browse::SavePatternMode(WorkingCatalog(), file_, SelectedMode()); !s) Tell(s.error);
   QDialog::done(result);
   if (closed_) closed_();
 }

@@ -52,7 +52,6 @@ constexpr Column kColumns[] = {
 
 const Placement kMainDefaults{0, 900, 4275, 9555, WindowState::Normal};
 
-catalog::CatalogStore Store() { return catalog::CatalogStore("."); }
 
 QString Q(const std::string& s) { return QString::fromUtf8(s); }
 
@@ -181,7 +180,7 @@ void Main::Load() {
   if (!s.DataDir.empty() && chdir(s.DataDir.c_str()) != 0) {
     // Stays where it is; the catalog files are then made here.
   }
-  (void)Store().EnsureCatalogFiles();
+  (void)WorkingCatalog().EnsureCatalogFiles();
   RecoverUnfinishedChange();
 
   Placement p = ReadPlacement("Main", kMainDefaults, /*with_state=*/true);
@@ -200,7 +199,7 @@ void Main::RecoverUnfinishedChange() {
   // every return to this window.
   static bool refusal_shown = false;
   catalog::RecoveryReport report;
-  if (!catalog::RecoverCatalog(Store(), report)) return;  // read-only or busy: the catalog is still readable
+  if (!catalog::RecoverCatalog(WorkingCatalog(), report)) return;  // read-only or busy: the catalog is still readable
   const bool refused = report.kind == catalog::RecoveryReport::Kind::Refused;
   if (refused && refusal_shown) return;
   refusal_shown = refusal_shown || refused;
@@ -213,7 +212,7 @@ void Main::RecoverUnfinishedChange() {
 void Main::FillGenres(int index) {
   auto& s = Shared();
   std::vector<std::string> genres;
-  (void)Store().DistinctGenres(genres);
+  (void)WorkingCatalog().DistinctGenres(genres);
   QStringList items{QString::fromUtf8(catalog::kAllGenres)};
   for (const auto& g : genres) items << Q(g);
   // A sorted combo box: case is ignored, equal texts keep their order.
@@ -240,7 +239,7 @@ void Main::FillDiskList() {
   List1->clear();
   List2->clear();
   std::vector<catalog::DiskEntry> entries;
-  (void)Store().ReadDiskEntries(entries);
+  (void)WorkingCatalog().ReadDiskEntries(entries);
   const QString genre = Combo1->currentText();
   const bool all = genre == QString::fromUtf8(catalog::kAllGenres);
   QList<QTreeWidgetItem*> rows;
@@ -320,7 +319,7 @@ void Main::OpenBrowser() {
   if (!item) return;
   s.CurrentDisk = item->text(0).toStdString();
   catalog::DiskEntry e;
-  if (Store().FindDiskEntry(s.CurrentDisk, e)) {
+  if (WorkingCatalog().FindDiskEntry(s.CurrentDisk, e)) {
     s.DirCount = e.DirCount;
     s.FileCount = e.FileCount;
   }
@@ -368,7 +367,7 @@ void Main::ConfirmSelection() {
     QList<QListWidgetItem*> chosen = List1->selectedItems();
     if (chosen.isEmpty()) return;
     catalog::DiskEntry e;
-    if (!Store().FindDiskEntry(chosen.front()->text().toStdString(), e)) return;
+    if (!WorkingCatalog().FindDiskEntry(chosen.front()->text().toStdString(), e)) return;
     s.TransferEntry = e;
     OpenExportDialog(this);
     LeaveSelectionMode();
@@ -378,7 +377,7 @@ void Main::ConfirmSelection() {
     if (!List2->item(i)->isSelected()) continue;
     std::string name = List2->item(i)->text().toStdString();
     catalog::DiskEntry e;
-    (void)Store().FindDiskEntry(name, e);
+    (void)WorkingCatalog().FindDiskEntry(name, e);
     s.SelectedDisks.push_back(name);
     s.SelectedFileCounts.push_back(e.FileCount);
   }
@@ -449,7 +448,7 @@ void Main::DeleteAllCommand() {
                  catalog::DeleteAllQuestion().title) != ui::MsgAnswer::Yes) {
     return;
   }
-  catalog::EditOutcome r = catalog::DeleteAllDisks(Store());
+  catalog::EditOutcome r = catalog::DeleteAllDisks(WorkingCatalog());
   if (r.notice) Show(*r.notice);
   // The genre list holds only "<<すべて>>" once the index is empty.
   FillGenres(0);

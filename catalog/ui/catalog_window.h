@@ -5,7 +5,13 @@
 
 #include <functional>
 
+#include "catalog/catalog_store.h"
+
 namespace vu {
+
+// The catalog the windows work on: the data directory, which the program
+// makes its working directory before the catalog window loads.
+inline catalog::CatalogStore WorkingCatalog() { return catalog::CatalogStore("."); }
 
 class Main;
 

@@ -12,6 +12,7 @@
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
@@ -58,7 +59,7 @@ fmNewDisk::fmNewDisk(QWidget* parent) : QDialog(parent) {
 
 void fmNewDisk::Load() {
   std::vector<std::string> genres;
-  (void)catalog::CatalogStore(".").DistinctGenres(genres);
+  (void)WorkingCatalog().DistinctGenres(genres);
   Combo1->clear();
   for (const auto& g : genres) Combo1->addItem(QString::fromUtf8(g));
   Combo1->setCurrentIndex(-1);
@@ -78,7 +79,7 @@ void fmNewDisk::Register() {
   s.NewDiskName = name;
   s.NewDiskDrive = Drive1->currentText().toStdString();
   s.NewDiskGenre = genre;
-  switch (catalog::CheckDiskFolderFree(catalog::CatalogStore("."), name)) {
+  switch (catalog::CheckDiskFolderFree(WorkingCatalog(), name)) {
     case catalog::FolderResult::Free:
       break;
     case catalog::FolderResult::Exists: {

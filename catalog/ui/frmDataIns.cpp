@@ -17,7 +17,7 @@ frmDataIns::frmDataIns(QWidget* parent)
 
 void frmDataIns::Ok() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  catalog::ExchangeResult r = catalog::ImportDisk(catalog::CatalogStore("."), ChosenDir(), {});
+  catalog::ExchangeResult r = catalog::ImportDisk(WorkingCatalog(), ChosenDir(), {});
   QApplication::restoreOverrideCursor();
   if (r) Show(r->notice);
   accept();

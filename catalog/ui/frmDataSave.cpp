@@ -4,6 +4,7 @@
 
 #include "app/shared_state.h"
 #include "catalog/disk_exchange.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
@@ -13,7 +14,7 @@ frmDataSave::frmDataSave(QWidget* parent)
 void frmDataSave::Ok() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   catalog::ExchangeResult r =
-      catalog::ExportDisk(catalog::CatalogStore("."), Shared().TransferEntry.Name, ChosenDir());
+      catalog::ExportDisk(WorkingCatalog(), Shared().TransferEntry.Name, ChosenDir());
   QApplication::restoreOverrideCursor();
   if (r) {
     Show(r->notice);

@@ -56,7 +56,7 @@ void frmMenus::ShowDataBasePopup(const QPoint& at, bool on_row) {
 void frmMenus::TitleChangeCommand() {
   auto& s = Shared();
   ShowPrompt("ディスク名を入力してください。", s.PopupDisk, "ディスク名変更");
-  catalog::EditOutcome r = catalog::RenameDisk(catalog::CatalogStore("."), s.PopupDisk, s.PromptResult);
+  catalog::EditOutcome r = catalog::RenameDisk(WorkingCatalog(), s.PopupDisk, s.PromptResult);
   if (r.notice) Show(*r.notice);
   if (r.changed()) RefreshMain(s.GenreIndex);
 }
@@ -65,7 +65,7 @@ void frmMenus::TitleDeleteCommand() {
   auto& s = Shared();
   catalog::Notice q = catalog::DeleteDiskQuestion(s.PopupDisk);
   if (ui::MsgBox(q.text, ui::MsgButtons::YesNo, q.icon, q.title) != ui::MsgAnswer::Yes) return;
-  catalog::EditOutcome r = catalog::DeleteDisk(catalog::CatalogStore("."), s.PopupDisk);
+  catalog::EditOutcome r = catalog::DeleteDisk(WorkingCatalog(), s.PopupDisk);
   if (r.notice) Show(*r.notice);
   RefreshMain(0);
 }

@@ -6,6 +6,7 @@
 #include "app/shared_state.h"
 #include "platform/ui/message_box.h"
 #include "search/ui/search_start.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
@@ -26,13 +27,13 @@ bool frmDoumei::Load() {
     return false;
   }
   search::DuplicateSearchRequest request;
-  if (catalog::Status s = search::LoadDuplicateOptions(catalog::CatalogStore("."), request); !s) {
+  if (catalog::Status s = search::LoadDuplicateOptions(WorkingCatalog(), request); !s) {
     ui::MsgBox(s.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }
   request.disks = SelectedSearchDisks();
   request.threads = WindowSearchThreads();
-  search_ = search::DuplicateSearch::Start(catalog::CatalogStore("."), std::move(request));
+  search_ = search::DuplicateSearch::Start(WorkingCatalog(), std::move(request));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   Label1->setText(QString::fromUtf8("ファイル名読み込み中"));

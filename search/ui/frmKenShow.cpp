@@ -10,6 +10,7 @@
 #include "app/shared_state.h"
 #include "platform/ui/message_box.h"
 #include "search/ui/search_start.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
@@ -39,7 +40,7 @@ bool frmKenShow::Load() {
   request.threads = WindowSearchThreads();
   std::int64_t total = 0;
   for (const auto& d : request.disks) total += std::max(0, d.file_count);
-  if (catalog::Status st = search::NameSearch::Start(catalog::CatalogStore("."), std::move(request), search_); !st) {
+  if (catalog::Status st = search::NameSearch::Start(WorkingCatalog(), std::move(request), search_); !st) {
     ui::MsgBox(st.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
     return false;
   }

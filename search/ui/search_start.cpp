@@ -7,11 +7,12 @@
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/journal.h"
+#include "catalog/ui/catalog_window.h"
 
 namespace vu {
 
 std::string PendingChangeText() {
-  if (!catalog::RecoveryPending(catalog::CatalogStore("."))) return {};
+  if (!catalog::RecoveryPending(WorkingCatalog())) return {};
   return std::string("カタログの変更が途中で止まっています (") + catalog::kJournalFile +
          ")。カタログの画面を開き直すか zumora repair で直してから検索してください。";
 }
