@@ -214,7 +214,7 @@ void ViewCommand(frmNowFiles& w) {
 void ShowExcuteDialog(frmNowFiles& w) {
   frmExcute dialog(&w);
   dialog.exec();
-  w.activateWindow();  // the window manager leaves no window active
+  w.TakeKeyboardBack();
 }
 
 void ShowRunMenu(frmNowFiles& w) {
@@ -227,8 +227,7 @@ void BringTaskToFront(std::int64_t task_id) { process::ActivateTaskWindow(static
 void ShowAssocList(frmNowFiles& w) {
   frmKakutyou list(&w);
   list.exec();
-  w.activateWindow();  // the window manager leaves no window active
-  w.FocusList();
+  w.TakeKeyboardBack();
 }
 
 }  // namespace vu

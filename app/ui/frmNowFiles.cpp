@@ -360,8 +360,10 @@ void frmNowFiles::DeferredRestore() {
   List1->setTopRow(Shared().SavedTopIndex);
   List1->setCurrentRow(Shared().SavedListIndex);
   List1->setVisible(true);
-  // A window manager may leave no window active once a command's dialog
-  // has closed; the keyboard belongs to the list again.
+  TakeKeyboardBack();
+}
+
+void frmNowFiles::TakeKeyboardBack() {
   if (!hidden_ && !isActiveWindow()) activateWindow();
   FocusList();
 }

@@ -52,6 +52,9 @@ class frmNowFiles : public QWidget {
   void SaveListPosition();
   void HideListAndRestoreLater();  // List1 invisible, then the deferred restore
   void FocusList();
+  // The keyboard back to the list after a dialog: a window manager may
+  // leave no window active once the dialog has closed.
+  void TakeKeyboardBack();
   const ListEntry* CurrentEntry() const;
 
   // Set by the application before it closes the window itself (the catalog),
