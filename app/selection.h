@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/listing.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/selection.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
 #include "archive/ui/frmPack.h"

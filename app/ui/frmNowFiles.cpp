@@ -15,7 +15,7 @@
 
 #include "app/assoc_table.h"
 #include "app/selection.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/command_entry_points.h"
 #include "app/ui/entry_list.h"
 #include "archive/archiver.h"

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/vu_app.h"
 #include "platform/process/single_instance.h"
 #include "platform/ui/fonts.h"

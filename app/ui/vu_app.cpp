@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 
 namespace vu {

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "archive/archiver.h"
 #include "archive/pack_unpack.h"
 #include "platform/ui/fonts.h"

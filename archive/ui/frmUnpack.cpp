@@ -1,6 +1,6 @@
 #include "archive/ui/frmUnpack.h"
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "archive/archiver.h"
 #include "archive/pack_unpack.h"
 

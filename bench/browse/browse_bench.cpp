@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "browse/ui/frDataBase.h"
 #include "catalog/catalog_store.h"
 #include "platform/settings/settings_store.h"

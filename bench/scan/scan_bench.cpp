@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/frmNowLoading.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/settings/settings_store.h"
 #include "search/search_disks.h"
 #include "search/ui/frmDoumei.h"

@@ -15,9 +15,9 @@
 
 #include <cmath>
 
-#include "app/shared_state.h"
-#include "app/ui/control_font.h"
-#include "app/window_placement.h"
+#include "state/shared_state.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 #include "browse/listing_export.h"
 #include "browse/ui/frmInsTitle.h"
 #include "browse/ui/mask_editor.h"

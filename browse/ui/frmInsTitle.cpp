@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "browse/file_titles.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"

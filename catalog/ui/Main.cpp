@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shared_state.h"
-#include "app/window_placement.h"
+#include "state/shared_state.h"
+#include "state/window_placement.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_edit.h"

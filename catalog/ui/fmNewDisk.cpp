@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/frmNowLoading.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/disk_exchange.h"
 #include "catalog/ui/catalog_window.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 

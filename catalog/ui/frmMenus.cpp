@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/disk_edit.h"
 #include "catalog/ui/Main.h"
 #include "catalog/ui/catalog_entry_points.h"

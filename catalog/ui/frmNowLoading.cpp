@@ -7,7 +7,7 @@
 
 #include <cctype>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"

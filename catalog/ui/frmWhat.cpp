@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/ui/twips.h"
 
 namespace vu {

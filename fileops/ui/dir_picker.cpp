@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "fileops/ui/frmMakeDir.h"

@@ -1,6 +1,6 @@
 #include "fileops/ui/frmFileMove.h"
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/jobs.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "platform/ui/dir_list_box.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/jump_list.h"
 #include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"

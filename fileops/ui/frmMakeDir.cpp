@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
 
 namespace vu {

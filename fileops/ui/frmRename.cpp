@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
 
 namespace vu {

@@ -1,6 +1,6 @@
 #include "fileops/ui/frmSetDir.h"
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/ui/file_list_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"

@@ -1,6 +1,6 @@
 #include "fileops/ui/frmToCopy.h"
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/jobs.h"
 #include "fileops/ui/frmFileProgress.h"
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
 #include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "launch/command_words.h"
 #include "launch/ui/reaper.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/assoc_table.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "fileops/ui/frmSettingAlfa.h"
 #include "launch/assoc_edit.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "launch/launch_command.h"
 #include "launch/ui/reaper.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/window_placement.h"
+#include "state/window_placement.h"
 #include "platform/ui/twips.h"
 
 namespace vu {

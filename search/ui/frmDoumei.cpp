@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/ui/message_box.h"
 #include "search/ui/search_start.h"
 #include "catalog/ui/catalog_window.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/ui/catalog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"

@@ -12,9 +12,9 @@
 #include <QProgressBar>
 #include <QTableView>
 
-#include "app/shared_state.h"
-#include "app/ui/control_font.h"
-#include "app/window_placement.h"
+#include "state/shared_state.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 #include "browse/listing_export.h"
 #include "catalog/ui/catalog_window.h"
 #include "platform/ui/choosers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/journal.h"

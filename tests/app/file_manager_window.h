@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
 

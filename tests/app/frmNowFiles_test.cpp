@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "archive/archiver.h"
 #include "platform/drives/drives.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "app/assoc_table.h"
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "platform/drives/drives.h"
 #include "tests/app/temp_settings.h"

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"
 #include "tests/app/file_manager_window.h"

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui/control_font.h"
-#include "app/window_placement.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"

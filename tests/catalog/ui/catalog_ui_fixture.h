@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "catalog/ui/Main.h"
 #include "catalog/ui/catalog_window.h"
 #include "platform/drives/drives.h"

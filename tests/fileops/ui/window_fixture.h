@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shared_state.h"
+#include "state/shared_state.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/dir_list_box.h"

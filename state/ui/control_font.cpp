@@ -1,4 +1,4 @@
-#include "app/ui/control_font.h"
+#include "state/ui/control_font.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "app/window_placement.h"
+#include "state/window_placement.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // settings store keeps, for the windows that restore and save them.
 #pragma once
 
-#include "app/window_placement.h"
+#include "state/window_placement.h"
 
 class QWidget;
 
