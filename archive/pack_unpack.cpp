@@ -1,6 +1,6 @@
 #include "archive/pack_unpack.h"
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "archive/archiver.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"

@@ -1,6 +1,6 @@
 #include "fileops/entry_edits.h"
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "platform/fs/path.h"
 
 namespace vu::fileops {

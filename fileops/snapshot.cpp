@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 
 namespace vu::fileops {
 

@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "app/selection.h"
+#include "filelist/selection.h"
 #include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "app/ui/frmNowFiles.h"

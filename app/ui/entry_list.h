@@ -6,7 +6,7 @@
 #include <QListView>
 #include <vector>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 
 namespace vu {
 

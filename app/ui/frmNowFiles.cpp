@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/assoc_table.h"
-#include "app/selection.h"
+#include "filelist/selection.h"
 #include "state/shared_state.h"
 #include "app/ui/command_entry_points.h"
 #include "app/ui/entry_list.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/key_table.h"
-#include "app/listing.h"
+#include "filelist/listing.h"
 
 class QGroupBox;
 class QLabel;

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "app/ui/entry_list.h"
 #include "platform/fs/fs.h"
 

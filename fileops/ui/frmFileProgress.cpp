@@ -17,7 +17,7 @@
 
 #include <csignal>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "platform/fs/path.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_box.h"

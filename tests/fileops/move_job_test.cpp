@@ -9,7 +9,7 @@
 
 #include <csignal>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "tests/fileops/child_process.h"
 #include "tests/fileops/fault_fs.h"
 #include "tests/fileops/job_runner.h"

@@ -1,4 +1,4 @@
-#include "app/listing.h"
+#include "filelist/listing.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/selection.h"
+#include "filelist/selection.h"
 
 #include <gtest/gtest.h>
 

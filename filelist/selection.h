@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/listing.h"
+#include "filelist/listing.h"
 #include "state/shared_state.h"
 
 namespace vu {

@@ -1,4 +1,4 @@
-#include "app/selection.h"
+#include "filelist/selection.h"
 
 namespace vu {
 
