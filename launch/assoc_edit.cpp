@@ -1,6 +1,6 @@
 #include "launch/assoc_edit.h"
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "platform/settings/ini_codec.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf8.h"

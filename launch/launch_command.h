@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 
 namespace vu::launch {
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "filelist/selection.h"
 #include "state/shared_state.h"
 #include "app/ui/command_entry_points.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "launch/assoc_edit.h"

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
-#include "fileops/ui/frmSettingAlfa.h"
+#include "launch/ui/frmSettingAlfa.h"
 #include "launch/assoc_edit.h"
 #include "launch/command_words.h"
 #include "platform/drives/drives.h"

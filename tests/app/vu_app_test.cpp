@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "state/shared_state.h"
 #include "app/ui/entry_list.h"
 #include "platform/drives/drives.h"

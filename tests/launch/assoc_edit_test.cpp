@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "platform/settings/settings_store.h"
 #include "tests/app/temp_settings.h"
 

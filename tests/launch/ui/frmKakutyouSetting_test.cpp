@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "fileops/ui/frmSettingAlfa.h"
+#include "launch/ui/frmSettingAlfa.h"
 #include "platform/ui/file_list_box.h"
 #include "tests/launch/ui/launch_window_fixture.h"
 

@@ -3,7 +3,7 @@
 // fixed associations loaded, and a recording program first in PATH.
 #pragma once
 
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 #include "platform/process/start_program.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "tests/launch/recorder.h"

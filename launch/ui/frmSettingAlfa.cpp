@@ -1,4 +1,4 @@
-#include "fileops/ui/frmSettingAlfa.h"
+#include "launch/ui/frmSettingAlfa.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 
 #include "platform/settings/ini_codec.h"
 #include "platform/text/utf8.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "fileops/ui/frmSettingAlfa.h"
+#include "launch/ui/frmSettingAlfa.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/file_list_box.h"
 #include "tests/fileops/ui/window_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/assoc_table.h"
+#include "launch/assoc_table.h"
 
 #include <gtest/gtest.h>
 
