@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/entry_list.h"
 
 namespace vu {
 

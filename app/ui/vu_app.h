@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/frmNowFiles.h"
 #include "platform/ui/tray_icon.h"
 
 namespace vu {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "filelist/listing.h"
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/entry_list.h"
 #include "platform/fs/fs.h"
 
 namespace {

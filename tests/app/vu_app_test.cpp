@@ -12,9 +12,9 @@
 
 #include "launch/assoc_table.h"
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/entry_list.h"
 #include "platform/drives/drives.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu {
 namespace {

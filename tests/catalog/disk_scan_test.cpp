@@ -20,7 +20,7 @@
 #include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/catalog/catalog_fixture.h"
 
 namespace vu::catalog {

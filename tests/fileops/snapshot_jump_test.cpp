@@ -5,7 +5,7 @@
 #include "fileops/jump_list.h"
 #include "fileops/snapshot.h"
 #include "platform/settings/settings_store.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu::fileops {
 namespace {

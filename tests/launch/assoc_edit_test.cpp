@@ -5,7 +5,7 @@
 
 #include "launch/assoc_table.h"
 #include "platform/settings/settings_store.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu::launch {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu {
 namespace {

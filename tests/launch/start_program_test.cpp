@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/launch_command.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/launch/recorder.h"
 
 namespace vu {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/settings_store.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/fileops/tree_fixture.h"
 
 namespace vu {

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
-#include "app/ui/frmNowFiles.h"
-#include "tests/app/file_manager_window.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
+#include "tests/filemanager/file_manager_window.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "viewer/text_file.h"
 #include "viewer/ui/frmView.h"

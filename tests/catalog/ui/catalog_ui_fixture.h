@@ -14,7 +14,7 @@
 #include "catalog/ui/catalog_window.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/message_box.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/catalog/catalog_fixture.h"
 
 namespace vu::catalog_ui_test {

@@ -18,7 +18,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/message_box.h"
-#include "tests/app/temp_settings.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/fileops/tree_fixture.h"
 #include "tests/qt_wait.h"
 

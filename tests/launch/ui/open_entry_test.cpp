@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "app/ui/entry_list.h"
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
 #include "launch/ui/frmExcute.h"
 #include "launch/ui/frmKakutyou.h"
-#include "tests/app/file_manager_window.h"
+#include "tests/filemanager/file_manager_window.h"
 #include "tests/launch/ui/launch_window_fixture.h"
 
 namespace vu {

@@ -1,10 +1,10 @@
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/entry_list.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "app/key_table.h"
+#include "filemanager/key_table.h"
 
 namespace vu {
 

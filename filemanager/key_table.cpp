@@ -1,4 +1,4 @@
-#include "app/key_table.h"
+#include "filemanager/key_table.h"
 
 namespace vu {
 namespace {

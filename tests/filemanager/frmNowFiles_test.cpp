@@ -1,6 +1,6 @@
 // The file manager window driven from the keyboard and the mouse, on the
 // offscreen platform, over a fixture tree bound to drive letter D:.
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/frmNowFiles.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -18,13 +18,13 @@
 #include <fstream>
 
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/entry_list.h"
 #include "archive/archiver.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
-#include "tests/app/file_manager_window.h"
-#include "tests/app/temp_settings.h"
+#include "tests/filemanager/file_manager_window.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/qt_wait.h"
 
 namespace vu {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
 
 namespace vu::testing {
 

@@ -1,4 +1,4 @@
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/frmNowFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,8 +16,8 @@
 #include "launch/assoc_table.h"
 #include "filelist/selection.h"
 #include "state/shared_state.h"
-#include "app/ui/command_entry_points.h"
-#include "app/ui/entry_list.h"
+#include "filemanager/ui/command_entry_points.h"
+#include "filemanager/ui/entry_list.h"
 #include "archive/archiver.h"
 #include "platform/drives/drives.h"
 #include "platform/fs/fs.h"

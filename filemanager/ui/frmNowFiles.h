@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/key_table.h"
+#include "filemanager/key_table.h"
 #include "filelist/listing.h"
 
 class QGroupBox;

@@ -3,7 +3,7 @@
 // and SourceDir, open the command's dialog, hide the list, re-read it where
 // the directory may have changed, and let the deferred restore put back
 // position and focus.
-#include "app/ui/command_entry_points.h"
+#include "filemanager/ui/command_entry_points.h"
 
 #include <QPushButton>
 
@@ -11,8 +11,8 @@
 
 #include "filelist/selection.h"
 #include "state/shared_state.h"
-#include "app/ui/entry_list.h"
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
 #include "archive/ui/frmPack.h"
 #include "archive/ui/frmUnpack.h"
 #include "fileops/jobs.h"

@@ -7,14 +7,14 @@
 
 #include <thread>
 
-#include "app/ui/entry_list.h"
-#include "app/ui/frmNowFiles.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
 #include "fileops/jump_list.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "tests/fileops/fault_fs.h"
-#include "tests/app/file_manager_window.h"
+#include "tests/filemanager/file_manager_window.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "unlha/unlha.h"
 
