@@ -24,7 +24,7 @@ build: configure
 
 run: build
 	mkdir -p "$(DATA_DIR)"
-	cd "$(DATA_DIR)" && "$(CURDIR)/$(BUILD)/app/ui/vu"
+	cd "$(DATA_DIR)" && "$(CURDIR)/$(BUILD)/app/vu"
 
 unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

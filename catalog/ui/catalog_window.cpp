@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/ui/vu_app.h"
+#include "app/vu_app.h"
 #include "catalog/ui/Main.h"
 
 namespace vu {

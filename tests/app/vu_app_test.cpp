@@ -1,6 +1,6 @@
 // The program around the file manager window: the tray icon that outlives
 // it, the close box, and the road to the catalog and back.
-#include "app/ui/vu_app.h"
+#include "app/vu_app.h"
 
 #include <QApplication>
 #include <QTest>

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/ui/vu_app.h"
+#include "app/vu_app.h"
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/twips.h"
 #include "platform/settings/settings_store.h"

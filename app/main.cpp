@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "state/shared_state.h"
-#include "app/ui/vu_app.h"
+#include "app/vu_app.h"
 #include "platform/process/single_instance.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/qt_message_box.h"

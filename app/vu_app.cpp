@@ -1,4 +1,4 @@
-#include "app/ui/vu_app.h"
+#include "app/vu_app.h"
 
 #include <QApplication>
 #include <QTimer>
