@@ -5,7 +5,7 @@
 # Usage: bench/unlha.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-unlha="$build/unlha/unlha"
+unlha="$build/cli/unlha/unlha"
 [[ -x "$unlha" ]] || { echo "no $unlha; build first" >&2; exit 1; }
 command -v jlha >/dev/null || { echo "jlha not installed" >&2; exit 1; }
 
