@@ -1,7 +1,10 @@
 #include "catalog/disk_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/text/code_unit_order.h"
 
 namespace vu::catalog {
 
@@ -25,6 +28,11 @@ PopupPoint PopupPosition(double last_x, double last_y, double window_left, doubl
   auto x = static_cast<long>(std::lround(last_x + window_left + frame_left));
   auto y = static_cast<long>(std::lround(last_y + window_top + frame_top));
   return {static_cast<int>(x / twips_per_pixel_x + 7), static_cast<int>(y / twips_per_pixel_y + 52)};
+}
+
+void SortForChoice(std::vector<DiskEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const DiskEntry& a, const DiskEntry& b) { return text::CodeUnitLess(a.Name, b.Name); });
 }
 
 }  // namespace vu::catalog

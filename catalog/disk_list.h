@@ -1,9 +1,12 @@
 // What the catalog window shows of the index: the size texts of the disk
-// list and the place of its pop-up menu.
+// list, the order of its choice list and the place of its pop-up menu.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "catalog/records.h"
 
 namespace vu::catalog {
 
@@ -11,6 +14,11 @@ namespace vu::catalog {
 // value has 1024 KB or more, otherwise kilobytes; the quotient with up to 15
 // significant digits, cut to its first five characters.
 std::string SizeText(std::int64_t bytes);
+
+// The order of the choice list, which the searches read the disks in too:
+// disk names by the lists' own order (text::CompareCodeUnits), equal names
+// as the index holds them.
+void SortForChoice(std::vector<DiskEntry>& entries);
 
 struct PopupPoint {
   int x = 0;

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/text/code_unit_order.h"
+#include "catalog/disk_list.h"
 
 namespace vu::search {
-
-void SortForChoice(std::vector<catalog::DiskEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const catalog::DiskEntry& a, const catalog::DiskEntry& b) {
-    return text::CodeUnitLess(a.Name, b.Name);
-  });
-}
 
 catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vector<std::string>& names,
                             std::vector<SearchDisk>& out) {
@@ -25,7 +19,7 @@ catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vecto
       return catalog::Status::Fail(catalog::StoreError::NotFound, "ディスク \"" + name + "\" はカタログにありません");
     }
   }
-  SortForChoice(entries);
+  catalog::SortForChoice(entries);
   std::set<std::string> taken;
   for (const auto& e : entries) {
     if (!wanted.empty() && !wanted.count(e.Name)) continue;

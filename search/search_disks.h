@@ -12,12 +12,8 @@
 
 namespace vu::search {
 
-// The order of the choice list: disk names by the lists' own order
-// (text::CompareCodeUnits), equal names as the index holds them.
-void SortForChoice(std::vector<catalog::DiskEntry>& entries);
-
 // The disks of the index named in `names` (all of them when it is empty),
-// each once, in the choice list's order, with their FileCount. NotFound
+// each once, in the choice list's order (catalog::SortForChoice), with their FileCount. NotFound
 // naming the first name the index does not hold; nothing is read then.
 catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vector<std::string>& names,
                             std::vector<SearchDisk>& out);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "catalog/records.h"
-
 namespace vu {
 
 struct SharedState {
@@ -50,7 +48,7 @@ struct SharedState {
   std::vector<std::string> SelectedDisks;  // the disks a search reads, in list order
   std::vector<int> SelectedFileCounts;     // their FileCount, same positions
   int SelectedDiskCount = 0;
-  catalog::DiskEntry TransferEntry;        // the disk being exported
+  std::string TransferDisk;   // the disk being exported: the Name of its index entry
   std::string PopupDisk;      // the disk of the pop-up menu
   int GenreIndex = 0;         // Combo1 position last chosen in the catalog window
   bool GenreIndexKnown = false;

@@ -31,7 +31,6 @@
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "search/search_disks.h"
 
 namespace vu {
 
@@ -116,7 +115,7 @@ void Main::BuildControls() {
 
   List2 = new QListWidget(client);
   List2->setObjectName("List2");
-  // Filled in the searches' own order of disks (search::SortForChoice).
+  // Filled in the searches' own order of disks (catalog::SortForChoice).
   List2->setSortingEnabled(false);
   List2->setSelectionMode(QAbstractItemView::MultiSelection);
   List2->setVisible(false);
@@ -244,7 +243,7 @@ void Main::FillDiskList() {
   const bool all = genre == QString::fromUtf8(catalog::kAllGenres);
   QList<QTreeWidgetItem*> rows;
   std::vector<catalog::DiskEntry> choice = entries;
-  search::SortForChoice(choice);
+  catalog::SortForChoice(choice);
   for (const auto& e : choice) List2->addItem(Q(e.Name));
   for (const auto& e : entries) {
     List1->addItem(Q(e.Name));
@@ -368,7 +367,7 @@ void Main::ConfirmSelection() {
     if (chosen.isEmpty()) return;
     catalog::DiskEntry e;
     if (!WorkingCatalog().FindDiskEntry(chosen.front()->text().toStdString(), e)) return;
-    s.TransferEntry = e;
+    s.TransferDisk = e.Name;
     OpenExportDialog(this);
     LeaveSelectionMode();
     return;

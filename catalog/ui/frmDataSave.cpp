@@ -14,7 +14,7 @@ frmDataSave::frmDataSave(QWidget* parent)
 void frmDataSave::Ok() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   catalog::ExchangeResult r =
-      catalog::ExportDisk(WorkingCatalog(), Shared().TransferEntry.Name, ChosenDir());
+      catalog::ExportDisk(WorkingCatalog(), Shared().TransferDisk, ChosenDir());
   QApplication::restoreOverrideCursor();
   if (r) {
     Show(r->notice);

@@ -1,4 +1,4 @@
-// "データ書き込み": the export of TransferEntry's disk into the chosen
+// "データ書き込み": the export of TransferDisk into the chosen
 // directory, modal over the catalog window, which leaves its selection mode
 // when the dialog closes.
 #pragma once
