@@ -25,7 +25,7 @@
 #include "catalog/disk_edit.h"
 #include "catalog/disk_list.h"
 #include "catalog/disk_scan.h"
-#include "catalog/ui/catalog_entry_points.h"
+#include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/fmNewDisk.h"
 #include "catalog/ui/frmMenus.h"

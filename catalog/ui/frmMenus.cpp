@@ -8,7 +8,7 @@
 #include "state/shared_state.h"
 #include "catalog/disk_edit.h"
 #include "catalog/ui/Main.h"
-#include "catalog/ui/catalog_entry_points.h"
+#include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmWhat.h"
 #include "platform/ui/message_box.h"

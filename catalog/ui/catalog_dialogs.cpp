@@ -1,4 +1,4 @@
-#include "catalog/ui/catalog_entry_points.h"
+#include "catalog/ui/catalog_dialogs.h"
 
 #include "browse/ui/frDataBase.h"
 #include "browse/ui/mask_editor.h"
