@@ -5,6 +5,7 @@
 
 #include "state/shared_state.h"
 #include "app/vu_app.h"
+#include "app/window_handlers.h"
 #include "platform/process/single_instance.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/qt_message_box.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   vu::ui::LoadQtTranslations(app);
   vu::ui::InstallQtMessageBox();
 
+  vu::InstallWindowHandlers();
   vu::VuApp vu_app;
   vu_app.ShowFileManager();
   return app.exec();

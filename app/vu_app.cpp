@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "state/shared_state.h"
+#include "catalog/ui/catalog_window.h"
 #include "filemanager/ui/entry_list.h"
 
 namespace vu {

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 #include "filemanager/ui/frmNowFiles.h"
 #include "platform/ui/tray_icon.h"
@@ -39,9 +38,5 @@ class VuApp : public QObject {
   ui::TrayIcon tray_;
   QPointer<frmNowFiles> window_;
 };
-
-// The catalog window "ズモラ" (Main), shown not modally; `on_close` runs when
-// the catalog is left by "戻る" or the close box (catalog/ui/catalog_window.cpp).
-void ShowCatalogWindow(std::function<void()> on_close);
 
 }  // namespace vu

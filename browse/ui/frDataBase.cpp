@@ -71,8 +71,6 @@ frDataBase* g_current = nullptr;
 
 }  // namespace
 
-frDataBase* frDataBase::Current() { return g_current; }
-
 frDataBase::~frDataBase() {
   if (g_current == this) g_current = nullptr;
 }
@@ -83,6 +81,14 @@ frDataBase::frDataBase(QWidget* parent) : QMainWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
   BuildMenus();
+  // The shared pop-up menu's record commands go to the browser opened last.
+  frmMenus* menus = frmMenus::Instance();
+  connect(menus->sssTuika, &QAction::triggered, this, [this] {
+    if (g_current == this) AddRecordCommand();
+  });
+  connect(menus->sssSakujo, &QAction::triggered, this, [this] {
+    if (g_current == this) DeleteRecordCommand();
+  });
 }
 
 void frDataBase::BuildControls() {

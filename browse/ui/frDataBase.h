@@ -51,9 +51,6 @@ class frDataBase : public QMainWindow {
   void AddRecordCommand();
   void DeleteRecordCommand();
 
-  // The browser now open, or null (the pop-up's commands act on it).
-  static frDataBase* Current();
-
   int splitterX() const { return splitter_x_; }
   const browse::DiskView& view() const { return view_; }
   // The row of a file name (tests), or -1.

@@ -26,6 +26,7 @@
 #include "catalog/disk_list.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/catalog_dialogs.h"
+#include "catalog/ui/catalog_handlers.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/fmNewDisk.h"
 #include "catalog/ui/frmMenus.h"
@@ -53,6 +54,12 @@ const Placement kMainDefaults{0, 900, 4275, 9555, WindowState::Normal};
 
 
 QString Q(const std::string& s) { return QString::fromUtf8(s); }
+
+// A window of a floor above, through the handler the program installed.
+template <class Handler, class... Args>
+void Run(const Handler& handler, Args... args) {
+  if (handler) handler(args...);
+}
 
 void Show(const catalog::Notice& n, ui::MsgButtons buttons = ui::MsgButtons::Ok) {
   ui::MsgBox(n.text, buttons, n.icon, n.title);
@@ -166,7 +173,7 @@ void Main::BuildMenus() {
   action(files, "タイトル名から", "ffFromTitle", [this] { EnterSelectionMode(3); });
   action(search, "同名検索", "ffKensaku", [this] { EnterSelectionMode(1); });
   search->addSeparator();
-  action(search, "オプション", "ffOption", [this] { OpenDuplicateOptions(this); });
+  action(search, "オプション", "ffOption", [this] { Run(InstalledCatalogHandlers().OpenDuplicateOptions, this); });
 
   QAction* back = bar->addAction(QString::fromUtf8("戻る"));
   back->setObjectName("EndSearch");
@@ -323,7 +330,7 @@ void Main::OpenBrowser() {
     s.FileCount = e.FileCount;
   }
   CloseForAnother();
-  OpenDiskBrowser();
+  Run(InstalledCatalogHandlers().OpenDiskBrowser);
 }
 
 QListWidget* Main::ChoiceList() const { return Shared().SearchMode == 4 ? List1 : List2; }
@@ -385,10 +392,10 @@ void Main::ConfirmSelection() {
   if (s.SearchMode == 1) {
     CloseForAnother();
     s.SearchMode = 0;
-    OpenDuplicateSearch();
+    Run(InstalledCatalogHandlers().OpenDuplicateSearch);
   } else {
     CloseForAnother();
-    OpenSearchDialog();
+    Run(InstalledCatalogHandlers().OpenSearchDialog);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "app/vu_app.h"
 #include "catalog/ui/Main.h"
 
 namespace vu {

@@ -21,6 +21,10 @@ Main* ShowMain();
 // The catalog window now open, or null.
 Main* CurrentMain();
 
+// The catalog window "ズモラ" (Main), shown not modally; `on_close` runs when
+// the catalog is left by "戻る" or the close box.
+void ShowCatalogWindow(std::function<void()> on_close);
+
 // Runs the file manager's return, once per visit to the catalog.
 void LeaveCatalog();
 

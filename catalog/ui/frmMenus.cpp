@@ -8,7 +8,6 @@
 #include "state/shared_state.h"
 #include "catalog/disk_edit.h"
 #include "catalog/ui/Main.h"
-#include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmWhat.h"
 #include "platform/ui/message_box.h"
@@ -42,14 +41,17 @@ frmMenus::frmMenus(QWidget* parent) : QWidget(parent) {
   action(bbbForMain120, "削除", "bbbTitleDel", [this] { TitleDeleteCommand(); });
   DataBase110 = menuBar->addMenu(QString::fromUtf8("データベース"));
   DataBase110->setObjectName("DataBase110");
-  action(DataBase110, "追加", "sssTuika", [] { AddFileRecordCommand(); });
-  action(DataBase110, "削除", "sssSakujo", [] { DeleteFileRecordCommand(); });
+  // The disk browser connects these two to itself.
+  sssTuika = DataBase110->addAction(QString::fromUtf8("追加"));
+  sssTuika->setObjectName("sssTuika");
+  sssSakujo = DataBase110->addAction(QString::fromUtf8("削除"));
+  sssSakujo->setObjectName("sssSakujo");
 }
 
 void frmMenus::ShowMainPopup(const QPoint& at) { bbbForMain120->popup(at); }
 
 void frmMenus::ShowDataBasePopup(const QPoint& at, bool on_row) {
-  if (QAction* del = DataBase110->findChild<QAction*>("sssSakujo")) del->setVisible(on_row);
+  sssSakujo->setVisible(on_row);
   DataBase110->popup(at);
 }
 

@@ -1,11 +1,13 @@
 // The window that is never shown: its menu bar holds the catalog's two
 // pop-up menus, and the commands chosen in them run here.
 //   "メイン用"      rename or delete PopupDisk (the catalog window)
-//   "データベース"  add or delete a file record (the disk browser)
+//   "データベース"  add or delete a file record (the disk browser, which
+//                   connects its two commands to itself)
 #pragma once
 
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -30,6 +32,8 @@ class frmMenus : public QWidget {
   QMenuBar* menuBar;
   QMenu* bbbForMain120;
   QMenu* DataBase110;
+  QAction* sssTuika;   // "追加"
+  QAction* sssSakujo;  // "削除"
 
  private:
   explicit frmMenus(QWidget* parent = nullptr);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/vu_app.h"
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/twips.h"
 #include "platform/settings/settings_store.h"

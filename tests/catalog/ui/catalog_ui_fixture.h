@@ -1,5 +1,6 @@
-// A data directory with the sample catalog, a settings file of its own and
-// a clean shared state, for the catalog's window tests.
+// A data directory with the sample catalog, a settings file of its own, a
+// clean shared state and the program's window handlers, for the catalog's
+// window tests.
 #pragma once
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window_handlers.h"
 #include "state/shared_state.h"
 #include "catalog/ui/Main.h"
 #include "catalog/ui/catalog_window.h"
@@ -35,6 +37,7 @@ class CatalogWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetShared();
+    InstallWindowHandlers();
     data_ = tmp_.path() / "data";
     sfs::create_directories(data_);
     Shared().DataDir = data_.string();
