@@ -1,0 +1,144 @@
+// The sliced copy of one regular file (FileCopy) and CopyFile, which runs it
+// to the end. The data goes to a temporary name beside the destination and is
+// renamed into place only once whole, with the source's mode, times and
+// stored attributes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/fs/fs.h"
+#include "platform/fs/fs_internal.h"
+
+namespace vu::fs {
+
+FsError FileCopy::Open(const std::string& from, const std::string& to, bool overwrite,
+                       std::unique_ptr<FileCopy>& out, CopyRefusal* why) {
+  out.reset();
+  CopyRefusal refusal = CopyRefusal::None;
+  auto refuse = [&](CopyRefusal r, FsError e) {
+    refusal = r;
+    if (why) *why = refusal;
+    return e;
+  };
+  if (why) *why = CopyRefusal::None;
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return LastError(from);
+  std::unique_ptr<FileCopy> c(new FileCopy);
+  c->in_ = in;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+    return refuse(CopyRefusal::NotAFile, FsError::PathFileAccess);
+  // O_NONBLOCK stays: a regular file's reads ignore it.
+  struct stat dst;
+  if (stat(to.c_str(), &dst) == 0) {
+    if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
+    if (!overwrite) return refuse(CopyRefusal::Exists, FsError::FileExists);
+    if (S_ISDIR(dst.st_mode)) return refuse(CopyRefusal::FolderTarget, FsError::PathFileAccess);
+    if (!(dst.st_mode & S_IWUSR))
+      return refuse(CopyRefusal::ReadOnlyTarget, FsError::PermissionDenied);
+  } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
+    return refuse(CopyRefusal::Exists, FsError::FileExists);  // a link that points nowhere
+  }
+  c->out_ = MakeTemporaryBeside(to, c->tmp_);
+  if (c->out_ < 0) {
+    c->tmp_.clear();
+    return LastError(to);
+  }
+  c->to_ = to;
+  c->overwrite_ = overwrite;
+  c->size_ = static_cast<std::uint64_t>(st.st_size);
+  c->mode_ = st.st_mode;
+  c->device_ = st.st_dev;
+  c->times_[0] = st.st_atim;
+  c->times_[1] = st.st_mtim;
+  out = std::move(c);
+  return FsError::None;
+}
+
+FileCopy::~FileCopy() { Abort(); }
+
+void FileCopy::Abort() {
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+  if (!tmp_.empty()) unlink(tmp_.c_str());
+  in_ = out_ = -1;
+  tmp_.clear();
+}
+
+FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
+  done = false;
+  if (out_ < 0) return FsError::Other;
+  std::uint64_t left = max_bytes;
+  while (left > 0) {
+    size_t want = static_cast<size_t>(left < (1u << 30) ? left : (1u << 30));
+    ssize_t n;
+    if (!plain_io_) {
+      // copy_file_range lets the kernel share or copy the blocks; plain read
+      // and write take over where it is not offered.
+      n = copy_file_range(in_, nullptr, out_, nullptr, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                    errno == EOPNOTSUPP || errno == EBADF || errno == EPERM)) {
+        plain_io_ = true;
+        // It may have copied part before failing; go on from there.
+        if (lseek(in_, static_cast<off_t>(copied_), SEEK_SET) < 0 ||
+            lseek(out_, static_cast<off_t>(copied_), SEEK_SET) < 0)
+          return ErrorFor(to_, errno);
+        continue;
+      }
+    } else {
+      static thread_local std::unique_ptr<char[]> buf(new char[1 << 17]);
+      n = read(in_, buf.get(), want < (1u << 17) ? want : (1u << 17));
+      for (ssize_t off = 0; n > 0 && off < n;) {
+        ssize_t w = write(out_, buf.get() + off, static_cast<size_t>(n - off));
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          return ErrorFor(to_, errno);
+        }
+        off += w;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFor(to_, errno);
+    }
+    if (n == 0) {
+      done = true;
+      return FsError::None;
+    }
+    copied_ += static_cast<std::uint64_t>(n);
+    left = static_cast<std::uint64_t>(n) < left ? left - static_cast<std::uint64_t>(n) : 0;
+  }
+  return FsError::None;
+}
+
+FsError FileCopy::Finish() {
+  if (out_ < 0) return FsError::Other;
+  CarryStoredBits(in_, device_, out_);
+  if (fchmod(out_, mode_ & 0777) != 0 || futimens(out_, times_) != 0) return ErrorFor(to_, errno);
+  int fd = out_;
+  out_ = -1;
+  if (close(fd) != 0) return ErrorFor(to_, errno);
+  int r = overwrite_ ? rename(tmp_.c_str(), to_.c_str()) : RenameNoReplace(tmp_, to_);
+  if (r != 0) return ErrorFor(to_, errno);
+  tmp_.clear();
+  close(in_);
+  in_ = -1;
+  return FsError::None;
+}
+
+FsError CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+  std::unique_ptr<FileCopy> copy;
+  if (FsError e = FileCopy::Open(from, to, overwrite, copy); e != FsError::None) return e;
+  for (bool done = false; !done;)
+    if (FsError e = copy->Step(std::uint64_t{1} << 30, done); e != FsError::None) return e;
+  return copy->Finish();
+}
+
+}  // namespace vu::fs

@@ -1,0 +1,215 @@
+// Directory listings: the file manager's entries (links followed), the nodes
+// of a tree walk (links apart) and the bare names a tree copy or removal
+// reads, each from one pass over the directory. The disk scan's entries also
+// take their stored bits here, while they are filled in.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs/fs.h"
+#include "platform/fs/fs_internal.h"
+#include "platform/fs/path.h"
+
+namespace vu::fs {
+
+namespace {
+
+void FillEntry(const struct stat& st, DirEntry& e) {
+  e.attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    e.attributes |= kDirectory;
+    e.size = 0;
+  } else {
+    e.size = static_cast<std::uint64_t>(st.st_size);
+  }
+  if (!(st.st_mode & S_IWUSR)) e.attributes |= kReadOnly;
+  if (!e.name.empty() && e.name[0] == '.') e.attributes |= kHidden;
+  e.mtime = st.st_mtim.tv_sec;
+}
+
+// A link that points nowhere: a file of size 0 with the link's own time.
+void FillDangling(const struct stat& link, DirEntry& e) {
+  e.attributes = (!e.name.empty() && e.name[0] == '.') ? unsigned{kHidden} : 0u;
+  e.size = 0;
+  e.mtime = link.st_mtim.tv_sec;
+}
+
+// Calls `each(name)` for every name `d` reads but "." and "..": the errno of
+// a read that fails part-way, else 0.
+template <typename Each>
+int ReadEachName(DIR* d, Each each) {
+  for (;;) {
+    errno = 0;
+    dirent* de = readdir(d);
+    if (!de) break;
+    const char* name = de->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    each(name);
+  }
+  return errno;
+}
+
+// Calls `each(dirfd, name, lstat)` for every entry of `dir` but "." and
+// "..". An entry gone between the read and its lstat is passed over. A read
+// that fails part-way is an error: a listing cut short must not look whole.
+template <typename Each>
+FsError WalkEntries(const std::string& dir, Each each) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ErrorFor(dir, errno);
+  int fd = dirfd(d);
+  int err = ReadEachName(d, [&](const char* name) {
+    struct stat st;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) each(fd, name, st);
+  });
+  closedir(d);
+  return FromErrno(err);
+}
+
+void FillNode(const struct stat& st, Node& n) {
+  n.kind = S_ISDIR(st.st_mode)   ? NodeKind::Directory
+           : S_ISLNK(st.st_mode) ? NodeKind::Link
+           : S_ISREG(st.st_mode) ? NodeKind::File
+                                 : NodeKind::Special;
+  n.size = n.kind == NodeKind::File ? static_cast<std::uint64_t>(st.st_size) : 0;
+  n.device = st.st_dev;
+  n.inode = st.st_ino;
+  n.mode = st.st_mode & 07777;
+}
+
+}  // namespace
+
+FsError ReadNames(const std::string& dir, std::vector<std::string>& names) {
+  return WalkEntries(dir, [&](int, const char* name, const struct stat&) { names.emplace_back(name); });
+}
+
+void FillEntries(DirWork& w) {
+  std::string path;
+  for (std::size_t i; (i = w.next.fetch_add(1)) < w.count;) {
+    DirEntry& e = (*w.entries)[i];
+    const char* name = e.name.c_str();
+    struct stat st;
+    if (fstatat(w.dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      w.gone[i] = 1;
+    } else {
+      if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (fstatat(w.dfd, name, &target, 0) == 0)
+          FillEntry(target, e);
+        else
+          FillDangling(st, e);
+      } else {
+        FillEntry(st, e);
+      }
+      if (w.ask.load(std::memory_order_relaxed) && !AddStoredBits(w.dfd, w.store, w.prefix, e, path))
+        w.ask.store(false, std::memory_order_relaxed);
+    }
+    if (w.done.fetch_add(1) + 1 == w.count) w.done.notify_all();
+  }
+}
+
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored,
+                     const ShareWork& share) {
+  out.clear();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ErrorFor(dir, errno);
+  // A directory's link count hints at nothing useful for files; start with a
+  // generous reserve and let the vector grow from there.
+  out.reserve(256);
+  int err = ReadEachName(d, [&](const char* name) { out.emplace_back().name = name; });
+  if (err != 0) {
+    closedir(d);
+    out.clear();
+    return FromErrno(err);
+  }
+  auto work = std::make_shared<DirWork>();
+  work->dfd = dirfd(d);
+  if (stored) {
+    work->store = StoreOf(work->dfd);
+    work->prefix = WithSlash(dir);
+  }
+  work->entries = &out;
+  work->count = out.size();
+  work->gone.assign(out.size(), 0);
+  share(work);
+  closedir(d);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!work->gone[i]) {
+      if (kept != i) out[kept] = std::move(out[i]);
+      ++kept;
+    }
+  out.resize(kept);
+  return FsError::None;
+}
+
+void FillHere(const std::shared_ptr<DirWork>& w) { FillEntries(*w); }
+
+FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, false, FillHere);
+}
+
+FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out) {
+  return ListWithStat(dir, out, true, FillHere);
+}
+
+FsError StatPath(const std::string& path, DirEntry& out) {
+  out.name = BaseName(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    FillEntry(st, out);
+    return FsError::None;
+  }
+  int err = errno;
+  if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    FillDangling(st, out);
+    return FsError::None;
+  }
+  return ErrorFor(path, err);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+FsError ListNodes(const std::string& dir, std::vector<Node>& out) {
+  out.clear();
+  FsError e = WalkEntries(dir, [&](int, const char* name, const struct stat& st) {
+    Node& n = out.emplace_back();
+    n.name = name;
+    FillNode(st, n);
+  });
+  if (e != FsError::None) out.clear();
+  return e;
+}
+
+FsError LstatNode(const std::string& path, Node& out) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError(path);
+  out.name = BaseName(path);
+  FillNode(st, out);
+  return FsError::None;
+}
+
+FsError StatNode(const std::string& path, Node& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError(path);
+  out.name = BaseName(path);
+  FillNode(st, out);
+  return FsError::None;
+}
+
+}  // namespace vu::fs

@@ -1,0 +1,93 @@
+// Files written whole or not at all: a fresh temporary name beside the target,
+// which never takes an existing name, and ReplaceFileContents, which writes
+// there, flushes and renames over the target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/fs.h"
+#include "platform/fs/fs_internal.h"
+#include "platform/fs/path.h"
+
+namespace vu::fs {
+
+int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode) {
+  std::string dir = Parent(path);
+  std::string base = BaseName(path);
+  // Keep the temporary name short: a long destination name must still leave
+  // room for the suffix within NAME_MAX.
+  if (base.size() > 200) base.resize(200);
+  static std::atomic<unsigned> counter{0};
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
+                      static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter.fetch_add(1) * 40503u);
+    std::string suffix;
+    for (int k = 0; k < 6; ++k, v /= 36) suffix.push_back(kChars[v % 36]);
+    tmp = JoinPath(dir, "." + base + ".vu-" + suffix);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+FsError ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string target = path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Write the file the link names, and keep the link.
+    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    if (real) target = real.get();
+  }
+  mode_t mode = 0666;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return FsError::PathFileAccess;  // a folder, a device, a pipe
+    if (!(st.st_mode & S_IWUSR)) return FsError::PermissionDenied;  // read-only stays as it is
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return LastError(target);
+  }
+  std::string tmp;
+  int fd = MakeTemporaryBeside(target, tmp, mode);
+  if (fd < 0) return LastError(target);
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno != EINTR) {
+      err = errno;
+    } else if (w == 0) {
+      err = EIO;
+    }
+  }
+  // An existing file keeps its permission bits; the umask does not cut them.
+  if (err == 0 && mode != 0666 && fchmod(fd, mode) != 0) err = errno;
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(tmp.c_str());
+    return ErrorFor(target, err);
+  }
+  int dfd = open(Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return FsError::None;
+}
+
+}  // namespace vu::fs
