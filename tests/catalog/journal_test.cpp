@@ -17,17 +17,32 @@ std::string Sealed(const std::string& body) {
   return body + sum;
 }
 
-// The common CRC-32 (as zip and PNG use it): its check value pins the sums
+// The common CRC-32 (as zip and PNG use it): its check values pin the sums
 // of journals already on disks.
 TEST(Journal, SumIsTheCommonCrc32) {
-  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
-  EXPECT_EQ(Crc32(""), 0u);
-  EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);  // runs on over pieces
-  // Every byte value, many steps of eight and a tail (the value zlib gives).
-  std::string all;
+  std::string all;  // every byte value, many times over, and a tail
   for (int i = 0; i < 40 * 256; ++i) all += static_cast<char>(i % 256);
-  EXPECT_EQ(Crc32(all + "xyz"), 0x5E2B91F0u);
-  EXPECT_EQ(Crc32("xyz", Crc32(all.substr(3), Crc32(all.substr(0, 3)))), 0x5E2B91F0u);  // split off the eights
+  all += "xyz";
+  const struct {
+    std::string_view bytes;
+    std::uint32_t crc;
+  } cases[] = {
+      {"", 0u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+      {all, 0x5E2B91F0u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Crc32(c.bytes), c.crc) << c.bytes.substr(0, 16);
+    // Run on over pieces, an empty one among them: a view with no bytes
+    // (and no pointer) leaves the sum as it was.
+    const std::size_t cut = c.bytes.size() / 3;
+    std::uint32_t crc = Crc32(c.bytes.substr(0, cut));
+    crc = Crc32(std::string_view{}, crc);
+    crc = Crc32("", crc);
+    EXPECT_EQ(Crc32(c.bytes.substr(cut), crc), c.crc) << c.bytes.substr(0, 16);
+  }
 }
 
 // One bit at a time, straight from the polynomial: what every faster way
@@ -41,13 +56,18 @@ std::uint32_t BitwiseCrc32(std::string_view bytes) {
   return ~crc;
 }
 
-TEST(Journal, SumsAgreeWithTheBitwiseSumAtEveryLengthAndSplit) {
-  std::string noise(5000, '\0');
+std::string Noise(std::size_t size) {
+  std::string noise(size, '\0');
   std::uint32_t x = 12345;
   for (char& c : noise) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 24);
   }
+  return noise;
+}
+
+TEST(Journal, SumsAgreeWithTheBitwiseSumAtEveryLengthAndSplit) {
+  const std::string noise = Noise(5000);
   for (std::size_t start : {0u, 1u, 7u, 15u}) {
     for (std::size_t len = 0; len + start <= 700; ++len) {
       const std::string_view piece = std::string_view(noise).substr(start, len);
@@ -59,6 +79,18 @@ TEST(Journal, SumsAgreeWithTheBitwiseSumAtEveryLengthAndSplit) {
   for (std::size_t cut : {0u, 1u, 63u, 64u, 65u, 100u, 4095u, 4999u}) {
     EXPECT_EQ(Crc32(all.substr(cut), Crc32(all.substr(0, cut))), whole) << cut;
   }
+}
+
+// A record file of megabytes, whole and in the pieces a replacement hands
+// over one after the other.
+TEST(Journal, SumsOfMegabytesAgreeWithTheBitwiseSum) {
+  const std::string noise = Noise((3 << 20) + 5);
+  const std::string_view all(noise);
+  const std::uint32_t whole = BitwiseCrc32(all);
+  EXPECT_EQ(Crc32(all), whole);
+  std::uint32_t crc = 0;
+  for (std::size_t at = 0; at < all.size(); at += 65537) crc = Crc32(all.substr(at, 65537), crc);
+  EXPECT_EQ(crc, whole);
 }
 
 TEST(Journal, WritesOneFieldALineClosedByTheSum) {
