@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   lhasa 7zip libarchive-tools jlha-utils
   xvfb xdotool hyperfine
+  python3
 )
 
 missing=()
