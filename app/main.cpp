@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
-#include "state/shared_state.h"
 #include "app/vu_app.h"
 #include "app/window_handlers.h"
 #include "platform/process/single_instance.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/tray_icon.h"
+#include "state/shared_state.h"
 
 int main(int argc, char** argv) {
   char buf[4096];

@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
-#include "state/shared_state.h"
 #include "catalog/ui/catalog_window.h"
 #include "filemanager/ui/entry_list.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -1,7 +1,7 @@
 #include "archive/pack_unpack.h"
 
-#include "filelist/listing.h"
 #include "archive/archiver.h"
+#include "filelist/listing.h"
 #include "platform/fs/path.h"
 #include "platform/text/cp932.h"
 #include "platform/text/like.h"

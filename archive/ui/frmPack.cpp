@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "state/shared_state.h"
 #include "archive/archiver.h"
 #include "archive/pack_unpack.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

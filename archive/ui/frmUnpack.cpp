@@ -1,8 +1,8 @@
 #include "archive/ui/frmUnpack.h"
 
-#include "state/shared_state.h"
 #include "archive/archiver.h"
 #include "archive/pack_unpack.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "state/shared_state.h"
 #include "browse/ui/frDataBase.h"
 #include "catalog/catalog_store.h"
 #include "platform/settings/settings_store.h"
+#include "state/shared_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

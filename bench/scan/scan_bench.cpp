@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "state/shared_state.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/frmNowLoading.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
+#include "state/shared_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

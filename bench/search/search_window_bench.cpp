@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "state/shared_state.h"
 #include "platform/settings/settings_store.h"
 #include "search/search_disks.h"
 #include "search/ui/frmDoumei.h"
 #include "search/ui/frmKenShow.h"
+#include "state/shared_state.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || (std::strcmp(argv[2], "dupes") != 0 && argc != 4)) {

@@ -15,9 +15,6 @@
 
 #include <cmath>
 
-#include "state/shared_state.h"
-#include "state/ui/control_font.h"
-#include "state/window_placement.h"
 #include "browse/listing_export.h"
 #include "browse/ui/frmInsTitle.h"
 #include "browse/ui/mask_editor.h"
@@ -28,6 +25,9 @@
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 
 namespace vu {
 namespace {

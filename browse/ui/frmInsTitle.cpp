@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "browse/file_titles.h"
+#include "catalog/ui/catalog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/shared_state.h"
-#include "state/window_placement.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_edit.h"
@@ -32,6 +30,8 @@
 #include "catalog/ui/frmMenus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
+#include "state/window_placement.h"
 
 namespace vu {
 

@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "state/shared_state.h"
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
+#include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmNowLoading.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
-#include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

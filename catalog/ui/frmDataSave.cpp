@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "state/shared_state.h"
 #include "catalog/disk_exchange.h"
 #include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "state/shared_state.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -5,12 +5,12 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "state/shared_state.h"
 #include "catalog/disk_edit.h"
-#include "catalog/ui/Main.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmWhat.h"
+#include "catalog/ui/Main.h"
 #include "platform/ui/message_box.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -7,10 +7,10 @@
 
 #include <cctype>
 
-#include "state/shared_state.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

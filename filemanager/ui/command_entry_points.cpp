@@ -9,22 +9,21 @@
 
 #include <set>
 
-#include "filelist/selection.h"
-#include "state/shared_state.h"
-#include "filemanager/ui/entry_list.h"
-#include "filemanager/ui/frmNowFiles.h"
 #include "archive/ui/frmPack.h"
 #include "archive/ui/frmUnpack.h"
+#include "filelist/selection.h"
+#include "filemanager/ui/entry_list.h"
+#include "filemanager/ui/frmNowFiles.h"
 #include "fileops/jobs.h"
 #include "fileops/snapshot.h"
+#include "fileops/ui/frmFileMove.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "fileops/ui/frmJampDir.h"
 #include "fileops/ui/frmMakeDir2.h"
 #include "fileops/ui/frmRename.h"
-#include "fileops/ui/frmZokusei.h"
-#include "fileops/ui/frmFileMove.h"
 #include "fileops/ui/frmSetDir.h"
 #include "fileops/ui/frmToCopy.h"
+#include "fileops/ui/frmZokusei.h"
 #include "launch/ui/frmExcute.h"
 #include "launch/ui/frmKakutyou.h"
 #include "launch/ui/frmRunMenu.h"
@@ -34,6 +33,7 @@
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
+#include "state/shared_state.h"
 #include "viewer/ui/frmView.h"
 
 namespace vu {

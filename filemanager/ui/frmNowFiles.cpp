@@ -13,12 +13,11 @@
 
 #include <unistd.h>
 
-#include "launch/assoc_table.h"
+#include "archive/archiver.h"
 #include "filelist/selection.h"
-#include "state/shared_state.h"
 #include "filemanager/ui/command_entry_points.h"
 #include "filemanager/ui/entry_list.h"
-#include "archive/archiver.h"
+#include "launch/assoc_table.h"
 #include "platform/drives/drives.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/taskbar.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "filemanager/key_table.h"
 #include "filelist/listing.h"
+#include "filemanager/key_table.h"
 
 class QGroupBox;
 class QLabel;

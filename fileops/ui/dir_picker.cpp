@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "fileops/ui/frmMakeDir.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/file_list_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

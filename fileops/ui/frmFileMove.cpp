@@ -1,9 +1,9 @@
 #include "fileops/ui/frmFileMove.h"
 
-#include "state/shared_state.h"
 #include "fileops/jobs.h"
 #include "fileops/ui/frmFileProgress.h"
 #include "platform/ui/dir_list_box.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

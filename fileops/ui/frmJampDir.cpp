@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "fileops/jump_list.h"
 #include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

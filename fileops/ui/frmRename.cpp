@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

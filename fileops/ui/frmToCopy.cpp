@@ -1,8 +1,8 @@
 #include "fileops/ui/frmToCopy.h"
 
-#include "state/shared_state.h"
 #include "fileops/jobs.h"
 #include "fileops/ui/frmFileProgress.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "state/shared_state.h"
 #include "fileops/entry_edits.h"
 #include "fileops/ui/dialog_frame.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

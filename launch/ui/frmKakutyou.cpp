@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "launch/assoc_table.h"
-#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "launch/assoc_edit.h"
+#include "launch/assoc_table.h"
 #include "launch/ui/frmKakutyouSetting.h"
 #include "launch/ui/window_position.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

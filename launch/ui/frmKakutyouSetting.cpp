@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "launch/assoc_table.h"
-#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
-#include "launch/ui/frmSettingAlfa.h"
 #include "launch/assoc_edit.h"
+#include "launch/assoc_table.h"
 #include "launch/command_words.h"
+#include "launch/ui/frmSettingAlfa.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

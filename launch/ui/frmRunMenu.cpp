@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "fileops/ui/dialog_frame.h"
 #include "launch/launch_command.h"
 #include "launch/ui/reaper.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 
-#include "state/shared_state.h"
 #include "platform/ui/file_list_box.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "state/window_placement.h"
 #include "platform/ui/twips.h"
+#include "state/window_placement.h"
 
 namespace vu {
 

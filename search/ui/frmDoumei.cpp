@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "state/shared_state.h"
+#include "catalog/ui/catalog_window.h"
 #include "platform/ui/message_box.h"
 #include "search/ui/search_start.h"
-#include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -7,10 +7,10 @@
 
 #include <climits>
 
-#include "state/shared_state.h"
+#include "catalog/ui/catalog_window.h"
 #include "platform/ui/message_box.h"
 #include "search/ui/search_start.h"
-#include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

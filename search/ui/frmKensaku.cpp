@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "state/shared_state.h"
 #include "catalog/ui/catalog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "search/name_search.h"
 #include "search/ui/frmKenShow.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -12,14 +12,14 @@
 #include <QProgressBar>
 #include <QTableView>
 
-#include "state/shared_state.h"
-#include "state/ui/control_font.h"
-#include "state/window_placement.h"
 #include "browse/listing_export.h"
 #include "catalog/ui/catalog_window.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
+#include "state/shared_state.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 
 namespace vu {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "state/shared_state.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_store.h"
 #include "catalog/journal.h"
 #include "catalog/ui/catalog_window.h"
+#include "state/shared_state.h"
 
 namespace vu {
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "launch/assoc_table.h"
-#include "state/shared_state.h"
 #include "filemanager/ui/entry_list.h"
+#include "launch/assoc_table.h"
 #include "platform/drives/drives.h"
+#include "state/shared_state.h"
 #include "tests/platform/temp_settings.h"
 
 namespace vu {

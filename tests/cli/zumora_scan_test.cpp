@@ -15,8 +15,8 @@
 #include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
-#include "tests/platform/temp_settings.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu::cli {
 namespace {

@@ -13,8 +13,8 @@
 #include "fileops/ui/frmFileProgress.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/drive_list_box.h"
-#include "tests/fileops/fault_fs.h"
 #include "tests/filemanager/file_manager_window.h"
+#include "tests/fileops/fault_fs.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "unlha/unlha.h"
 

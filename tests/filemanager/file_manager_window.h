@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "state/shared_state.h"
 #include "filemanager/ui/entry_list.h"
 #include "filemanager/ui/frmNowFiles.h"
+#include "state/shared_state.h"
 
 namespace vu::testing {
 

@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "state/shared_state.h"
-#include "filemanager/ui/entry_list.h"
 #include "archive/archiver.h"
+#include "filemanager/ui/entry_list.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/fonts.h"
+#include "state/shared_state.h"
 #include "tests/filemanager/file_manager_window.h"
 #include "tests/platform/temp_settings.h"
 #include "tests/qt_wait.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "launch/launch_command.h"
-#include "tests/platform/temp_settings.h"
 #include "tests/launch/recorder.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/settings/settings_store.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
-#include "tests/platform/temp_settings.h"
 #include "tests/fileops/tree_fixture.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu {
 namespace {

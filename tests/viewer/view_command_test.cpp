@@ -5,9 +5,9 @@
 
 #include <sys/stat.h>
 
-#include "state/shared_state.h"
 #include "filemanager/ui/entry_list.h"
 #include "filemanager/ui/frmNowFiles.h"
+#include "state/shared_state.h"
 #include "tests/filemanager/file_manager_window.h"
 #include "tests/fileops/ui/window_fixture.h"
 #include "viewer/text_file.h"

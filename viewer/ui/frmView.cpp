@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "state/ui/control_font.h"
-#include "state/window_placement.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/taskbar.h"
 #include "platform/ui/twips.h"
+#include "state/ui/control_font.h"
+#include "state/window_placement.h"
 #include "viewer/safe_save.h"
 
 namespace vu {

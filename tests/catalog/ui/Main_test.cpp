@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "catalog/ui/frmMenus.h"
-#include "platform/ui/twips.h"
-#include "platform/settings/settings_store.h"
 #include "browse/ui/mask_editor.h"
 #include "catalog/journal.h"
+#include "catalog/ui/frmMenus.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/twips.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
 

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "app/window_handlers.h"
-#include "state/shared_state.h"
-#include "catalog/ui/Main.h"
 #include "catalog/ui/catalog_window.h"
+#include "catalog/ui/Main.h"
 #include "platform/drives/drives.h"
 #include "platform/ui/message_box.h"
-#include "tests/platform/temp_settings.h"
+#include "state/shared_state.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/platform/temp_settings.h"
 
 namespace vu::catalog_ui_test {
 

@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
-#include "state/shared_state.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/dir_list_box.h"
 #include "platform/ui/message_box.h"
-#include "tests/platform/temp_settings.h"
+#include "state/shared_state.h"
 #include "tests/fileops/tree_fixture.h"
+#include "tests/platform/temp_settings.h"
 #include "tests/qt_wait.h"
 
 namespace vu::testing {
