@@ -1,6 +1,6 @@
-// The file manager's commands whose windows belong to other subsystems.
-// Each is the one entry point its subsystem fills; the window runs them from
-// their keys, buttons and menu items.
+// The file manager's commands whose windows belong to other subsystems
+// (fileops, archive, viewer, launch, all on floors below this one). The
+// window runs them from their keys, buttons and menu items.
 #pragma once
 
 #include <cstdint>

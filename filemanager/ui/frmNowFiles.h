@@ -1,6 +1,7 @@
 // The file manager window " ｢Vu｣ Ver.2.10": one list of one directory, one
-// key per command. The logic it calls lives in app/ (listing, selection,
-// key_table, assoc_table); this class holds the controls and their events.
+// key per command. The logic it calls lives in filelist/ (listing,
+// selection), filemanager/key_table and launch/assoc_table; this class holds
+// the controls and their events.
 #pragma once
 
 #include <QWidget>
