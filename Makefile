@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 DATA_DIR   ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Vu100
 PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test unit fuzz bench install deb screenshots clean
+.PHONY: all deps configure build run test unit fuzz bench install deb lint-deb screenshots clean
 
 all: build
 
@@ -49,6 +49,10 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB -B "$(CURDIR)/$(BUILD)/package"
 	@ls "$(CURDIR)/$(BUILD)/package"/*.deb
+
+# lintian over the package; not part of `make test`.
+lint-deb: deb
+	scripts/lint-package.sh $(BUILD)/package/*.deb
 
 # Pictures of the windows for the README; not part of `make test`.
 screenshots: build
