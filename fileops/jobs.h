@@ -64,6 +64,9 @@ class Job {
   const std::vector<std::string>& notices() const { return notices_; }
   // The box the job ends with; empty when there is nothing to tell.
   virtual std::string EndText() const;
+  // What the job is doing besides its action, for the progress window
+  // ("元に戻しています"); empty most of the time.
+  virtual std::string Doing() const { return {}; }
   // The counts and totals for the progress window.
   ProgressFigures figures() const;
   const TotalsWalk& walk() const { return walk_; }
@@ -115,6 +118,7 @@ class MoveJob : public Job {
           std::string dest_dir, std::uint64_t slice_bytes = kSliceBytes);
   void Cancel() override;
   std::string EndText() const override;
+  std::string Doing() const override;
   // The first entry not moved yet (entries.size() when all moved): where a
   // second start after a stop or 中止 goes on.
   size_t resume_at() const { return next_; }

@@ -82,7 +82,9 @@ void MoveJob::EndPutBack() {
   res.error = undo_cause_;
   for (const auto& l : undo_->left())
     notices_.push_back(Quoted(l.path) + "は元に戻せずに残りました：" + fs::FsErrorText(l.error));
-  stopped_ = true;
+  // A failure stops the move there, so that another destination can be
+  // chosen; 中止 ends it.
+  stopped_ = !cancel_asked_;
   move_.reset();
   copy_.reset();
 }
@@ -104,6 +106,8 @@ void MoveJob::Moved() {
   move_.reset();
   copy_.reset();
 }
+
+std::string MoveJob::Doing() const { return undo_ ? "元に戻しています" : ""; }
 
 bool MoveJob::Work() {
   if (phase_ == Phase::Undo) {

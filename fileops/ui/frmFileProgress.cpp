@@ -221,7 +221,11 @@ void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner) {
       QObject::connect(progress, &frmFileProgress::cancelRequested, [&job] { job.Cancel(); });
       progress->show();
     }
-    if (progress && meter.Due(now)) progress->ShowProgress(meter.Texts(job.figures(), now), job.current());
+    if (progress && meter.Due(now)) {
+      progress->ShowProgress(meter.Texts(job.figures(), now), job.current());
+      std::string doing = job.Doing();
+      progress->Label1->setText(QString::fromUtf8(doing.empty() ? action : action + "　" + doing));
+    }
   });
   auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
     job.Cancel();

@@ -190,6 +190,7 @@ TEST_F(MoveJobTest, CancelPartWayThroughAMergePutsItBackAndSaysSo) {
   job.Cancel();
   RunToEnd(job);
   EXPECT_TRUE(job.cancelled());
+  EXPECT_FALSE(job.stopped());  // 中止 ends the move; the picker closes
   EXPECT_EQ(job.resume_at(), 1u);
   ExpectNeverSplit(src_before, dst_before, src_, dst_, {"a.txt", " <docs>", "b.bin"}, 1);
   EXPECT_EQ(job.EndText(),
