@@ -350,6 +350,19 @@ TEST_F(CrossDiskMoveTest, AFailedCallAnywherePutsTheEntryBackAndASecondRunFinish
   }
 }
 
+TEST_F(CrossDiskMoveTest, WhereTheDiskCannotSwapTheReplacedFilesAreReplacedOutright) {
+  Reset(/*with_theirs=*/true);
+  FaultFs fs;
+  fs.FailFrom(Call::Exchange, 1, FsError::PathFileAccess);
+  auto job = MoveJob(fs, src_, Entries(), far_);
+  RunToEnd(job);
+  EXPECT_FALSE(job.stopped());
+  EXPECT_EQ(fs.calls(Call::Replace), 2);
+  TreePicture moved = Picture(far_);
+  for (const auto& e : Entries()) EXPECT_TRUE(WholeIn(moved, before_, EntryName(e))) << e;
+  EXPECT_EQ(moved.size(), before_.size());  // no temporary names left
+}
+
 TEST_F(CrossDiskMoveTest, AFileThatCannotLeaveTheSourceBringsBackWhatWentBeforeIt) {
   Reset(/*with_theirs=*/true);
   TreePicture dst_before = Picture(far_);

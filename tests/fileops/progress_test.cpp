@@ -100,14 +100,9 @@ TEST(ProgressMeterTest, DurationsReadAsPeopleSayThem) {
 
 class TotalsWalkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    src_ = tmp_ / "src";
-    dst_ = tmp_ / "dst";
-    MakeSampleTree(src_);
-    sfs::create_directories(dst_);
-  }
+  void SetUp() override { MakeSampleTree(src_), sfs::create_directories(dst_); }
   TempDir tmp_;
-  std::string src_, dst_;
+  const std::string src_ = tmp_ / "src", dst_ = tmp_ / "dst";
   FaultFs fs_;
 };
 
