@@ -100,7 +100,10 @@ TEST(ProgressMeterTest, DurationsReadAsPeopleSayThem) {
 
 class TotalsWalkTest : public ::testing::Test {
  protected:
-  void SetUp() override { MakeSampleTree(src_), sfs::create_directories(dst_); }
+  void SetUp() override {
+    MakeSampleTree(src_);
+    sfs::create_directories(dst_);
+  }
   TempDir tmp_;
   const std::string src_ = tmp_ / "src", dst_ = tmp_ / "dst";
   FaultFs fs_;
