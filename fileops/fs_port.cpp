@@ -17,6 +17,7 @@ FsError FsPort::CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done
   return copy.Step(max_bytes, done);
 }
 FsError FsPort::FinishCopy(fs::FileCopy& copy) { return copy.Finish(); }
+FsError FsPort::FinishCopyAside(fs::FileCopy& copy, std::string& tmp) { return copy.FinishAside(tmp); }
 FsError FsPort::CopyLink(const std::string& from, const std::string& to) {
   return fs::CopyLink(from, to);
 }
@@ -27,6 +28,10 @@ FsError FsPort::FinishDir(const std::string& from, const std::string& to) {
 FsError FsPort::Rename(const std::string& from, const std::string& to, bool& cross_device) {
   return fs::RenameNew(from, to, cross_device);
 }
+FsError FsPort::Replace(const std::string& from, const std::string& to) {
+  return fs::RenamePath(from, to, /*overwrite=*/true);
+}
+FsError FsPort::Exchange(const std::string& a, const std::string& b) { return fs::ExchangePaths(a, b); }
 FsError FsPort::DeleteFile(const std::string& path) { return fs::DeleteFile(path); }
 FsError FsPort::RemoveDir(const std::string& path) { return fs::RemoveDirectory(path); }
 FsError FsPort::Sync(const std::string& path) { return fs::SyncFileSystem(path); }

@@ -25,11 +25,16 @@ class FsPort {
                                std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why);
   virtual fs::FsError CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done);
   virtual fs::FsError FinishCopy(fs::FileCopy& copy);
+  virtual fs::FsError FinishCopyAside(fs::FileCopy& copy, std::string& tmp);
   virtual fs::FsError CopyLink(const std::string& from, const std::string& to);
 
   virtual fs::FsError MakeDir(const std::string& path);  // mode 0700
   virtual fs::FsError FinishDir(const std::string& from, const std::string& to);
   virtual fs::FsError Rename(const std::string& from, const std::string& to, bool& cross_device);
+  // A rename that replaces a file at `to`.
+  virtual fs::FsError Replace(const std::string& from, const std::string& to);
+  // Swaps two entries of one file system; PathFileAccess where it cannot.
+  virtual fs::FsError Exchange(const std::string& a, const std::string& b);
   virtual fs::FsError DeleteFile(const std::string& path);
   virtual fs::FsError RemoveDir(const std::string& path);
   virtual fs::FsError Sync(const std::string& path);

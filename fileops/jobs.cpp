@@ -11,8 +11,16 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "「" + name + "」"; }
 
-fs::FsError FirstError(const TreeReport& r) {
-  return r.failures.empty() ? FsError::PathFileAccess : r.failures.front().error;
+std::vector<std::string> EntryPaths(const std::string& dir, const std::vector<std::string>& entries) {
+  std::vector<std::string> paths;
+  for (const auto& e : entries) paths.push_back(JoinPath(dir, EntryName(e)));
+  return paths;
+}
+
+// "中止しました。12 ファイルをコピーしました。残りには手を付けていません。"
+std::string CancelText(const Job& job, const char* done_what) {
+  return "中止しました。" + GroupDigits(job.files_done()) + " ファイルを" + done_what +
+         "しました。残りには手を付けていません。";
 }
 
 }  // namespace
@@ -25,9 +33,29 @@ std::string NoticeText(const std::vector<std::string>& notices) {
 }
 
 Job::Job(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries)
-    : fs_(fs), source_dir_(std::move(source_dir)) {
+    : fs_(fs), source_dir_(std::move(source_dir)), walk_(EntryPaths(source_dir_, entries)) {
   for (const auto& e : entries) results_.push_back({e});
 }
+
+bool Job::Step() {
+  // The job's own step first, so that its first bytes move at once.
+  bool more = Work();
+  if (more) walk_.Step();
+  return more;
+}
+
+ProgressFigures Job::figures() const {
+  ProgressFigures f;
+  f.by_entries = by_entries();
+  f.files_done = files_done();
+  f.folders_done = folders_done();
+  f.bytes_done = bytes_done();
+  f.totals_state = walk_.state();
+  f.totals = walk_.totals();
+  return f;
+}
+
+std::string Job::EndText() const { return NoticeText(notices_); }
 
 std::string Job::SourcePath(size_t i) const {
   return JoinPath(source_dir_, EntryName(results_[i].entry));
@@ -46,7 +74,7 @@ CopyJob::CopyJob(FsPort& fs, std::string source_dir, const std::vector<std::stri
                  std::string dest_dir, std::uint64_t slice_bytes)
     : Job(fs, std::move(source_dir), entries), dest_dir_(std::move(dest_dir)), slice_(slice_bytes) {}
 
-bool CopyJob::Step() {
+bool CopyJob::Work() {
   if (cancelled_) return false;
   if (!copy_) {
     if (next_ >= results_.size()) return false;
@@ -90,141 +118,12 @@ void CopyJob::Cancel() {
   }
 }
 
-// ---- MoveJob
-
-MoveJob::MoveJob(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries,
-                 std::string dest_dir, std::uint64_t slice_bytes)
-    : Job(fs, std::move(source_dir), entries), dest_dir_(std::move(dest_dir)), slice_(slice_bytes) {}
-
-void MoveJob::Stop(EntryOutcome outcome, FsError e) {
-  EntryResult& res = results_[next_];
-  res.outcome = outcome;
-  res.error = e;
-  stopped_ = true;
-  std::string name = Quoted(EntryName(res.entry));
-  if (outcome == EntryOutcome::Refused)
-    notices_.push_back(name + "はそれ自身の中へ移動できません");
-  else
-    notices_.push_back(name + "を移動できなかったので元の場所に残しました：" + fs::FsErrorText(e));
-  tree_ = nullptr;
-}
-
-void MoveJob::Moved() {
-  results_[next_++].outcome = EntryOutcome::Done;
-  phase_ = Phase::Start;
-  tree_ = nullptr;
-  move_.reset();
-  copy_.reset();
-}
-
-bool MoveJob::Step() {
-  if (cancelled_ || stopped_ || next_ >= results_.size()) return false;
-  // The entry's paths, made only where a walk starts, not on every step.
-  auto destination = [&] { return JoinPath(dest_dir_, EntryName(results_[next_].entry)); };
-  switch (phase_) {
-    case Phase::Start: {
-      const std::string from = SourcePath(next_), to = destination();
-      if (IsIntoItself(fs_, from, dest_dir_)) {
-        Stop(EntryOutcome::Refused, FsError::PathFileAccess);
-        return false;
-      }
-      fs::Node src, dest;
-      FsError e = fs_.Lstat(from, src);
-      if (e == FsError::None) e = fs_.Stat(dest_dir_, dest);
-      if (e != FsError::None) {
-        Stop(EntryOutcome::Left, e);
-        return false;
-      }
-      if (src.device == dest.device) {
-        move_ = std::make_unique<TreeMove>(fs_, from, to);
-        tree_ = &move_->report();
-        phase_ = Phase::Rename;
-      } else {
-        copy_ = std::make_unique<TreeCopy>(fs_, from, to, slice_);
-        tree_ = &copy_->report();
-        phase_ = Phase::Copy;
-      }
-      return true;
-    }
-    case Phase::Rename: {
-      if (move_->Step()) return true;
-      if (move_->needs_copy()) {
-        move_.reset();
-        copy_ = std::make_unique<TreeCopy>(fs_, SourcePath(next_), destination(), slice_);
-        tree_ = &copy_->report();
-        phase_ = Phase::Copy;
-        return true;
-      }
-      const TreeReport& r = move_->report();
-      Count(r);
-      if (!r.whole()) {
-        Stop(EntryOutcome::Left, FirstError(r));
-        return false;
-      }
-      Moved();
-      return next_ < results_.size();
-    }
-    case Phase::Copy: {
-      if (copy_->Step()) return true;
-      const TreeReport& r = copy_->report();
-      Count(r);
-      if (!r.whole()) {
-        NoteSpecials(r);
-        Stop(EntryOutcome::Left, FirstError(r));
-        return false;
-      }
-      tree_ = nullptr;
-      phase_ = Phase::Sync;
-      return true;
-    }
-    case Phase::Sync: {
-      // The copies are on the disk before any source goes.
-      if (FsError e = fs_.Sync(dest_dir_); e != FsError::None) {
-        Stop(EntryOutcome::Left, e);
-        return false;
-      }
-      phase_ = Phase::Delete;
-      delete_next_ = 0;
-      return true;
-    }
-    case Phase::Delete: {
-      const auto& arrived = copy_->arrived();
-      if (delete_next_ >= arrived.size()) {
-        Moved();
-        return next_ < results_.size();
-      }
-      const auto& a = arrived[delete_next_++];
-      FsError e = a.is_dir ? fs_.RemoveDir(a.path) : fs_.DeleteFile(a.path);
-      if (e != FsError::None) {
-        Stop(EntryOutcome::Left, e);
-        return false;
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-void MoveJob::Cancel() {
-  if (cancelled_ || stopped_ || next_ >= results_.size()) return;
-  cancelled_ = true;
-  if (move_) {
-    move_->Cancel();
-    Count(move_->report());
-  } else if (copy_ && phase_ == Phase::Copy) {
-    copy_->Cancel();
-    Count(copy_->report());
-  }
-  results_[next_].outcome = EntryOutcome::Cancelled;
-  tree_ = nullptr;
-}
-
 // ---- DeleteJob
 
 DeleteJob::DeleteJob(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries)
     : Job(fs, std::move(source_dir), entries) {}
 
-bool DeleteJob::Step() {
+bool DeleteJob::Work() {
   if (cancelled_) return false;
   if (!delete_) {
     if (next_ >= results_.size()) return false;
@@ -251,6 +150,22 @@ void DeleteJob::Cancel() {
     results_[next_].outcome = EntryOutcome::Cancelled;
     tree_ = nullptr;
   }
+}
+
+}  // namespace vu::fileops
+
+namespace vu::fileops {
+
+std::string CopyJob::EndText() const {
+  std::string text = NoticeText(notices_);
+  if (cancelled_) text += (text.empty() ? "" : "\n") + CancelText(*this, "コピー");
+  return text;
+}
+
+std::string DeleteJob::EndText() const {
+  std::string text = NoticeText(notices_);
+  if (cancelled_) text += (text.empty() ? "" : "\n") + CancelText(*this, "削除");
+  return text;
 }
 
 }  // namespace vu::fileops

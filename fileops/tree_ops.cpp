@@ -31,14 +31,20 @@ bool TreeCopy::Step() {
     bool done = false;
     FsError e = fs_.CopyStep(*file_, slice_, done);
     report_.bytes += file_->copied() - before;
-    if (e == FsError::None && done) e = fs_.FinishCopy(*file_);
+    const bool aside = aside_ && file_->replaces();
+    std::string tmp;
+    if (e == FsError::None && done) e = aside ? fs_.FinishCopyAside(*file_, tmp) : fs_.FinishCopy(*file_);
     if (e != FsError::None) {
       file_.reset();
       report_.Fail(file_from_, e);
     } else if (done) {
       file_.reset();
       ++report_.files;
-      arrived_.push_back({file_from_, false});
+      arrived_.push_back({file_from_, file_to_, NodeKind::File});
+      if (aside)
+        staged_.push_back({std::move(tmp), file_to_});
+      else
+        made_.push_back({file_to_, false});
     }
     return file_ || !stack_.empty();
   }
@@ -65,9 +71,14 @@ void TreeCopy::Visit(const Task& t) {
       report_.specials.push_back(t.from);
       return;
     case NodeKind::Link:
-      if (FsError e = fs_.CopyLink(t.from, t.to); e != FsError::None) return report_.Fail(t.from, e);
+      if (FsError e = fs_.CopyLink(t.from, t.to); e != FsError::None) {
+        // A move that runs again finds the links it copied the first time.
+        if (!(aside_ && e == FsError::FileExists && fs::SameLinks(t.from, t.to))) return report_.Fail(t.from, e);
+      } else {
+        made_.push_back({t.to, false});
+      }
       ++report_.files;
-      arrived_.push_back({t.from, false});
+      arrived_.push_back({t.from, t.to, NodeKind::Link});
       return;
     case NodeKind::File: {
       fs::CopyRefusal why = fs::CopyRefusal::None;
@@ -81,6 +92,7 @@ void TreeCopy::Visit(const Task& t) {
         return report_.Fail(t.from, e, !silent);
       }
       file_from_ = t.from;
+      file_to_ = t.to;
       return;
     }
     case NodeKind::Directory: break;
@@ -97,6 +109,7 @@ void TreeCopy::Visit(const Task& t) {
     return report_.Fail(t.to, e);
   } else {
     close.made = true;
+    made_.push_back({t.to, true});
   }
   std::vector<fs::Node> children;
   FsError listed = fs_.List(t.from, children);
@@ -111,7 +124,7 @@ void TreeCopy::CloseFolder(const Task& t) {
   if (t.made) {
     if (FsError e = fs_.FinishDir(t.from, t.to); e != FsError::None) return report_.Fail(t.to, e);
   }
-  if (report_.missing == t.missing_at_open) arrived_.push_back({t.from, true});
+  if (report_.missing == t.missing_at_open) arrived_.push_back({t.from, t.to, NodeKind::Directory});
 }
 
 // ---- TreeMove
@@ -133,10 +146,8 @@ bool TreeMove::Step() {
   bool first = first_;
   first_ = false;
   if (t.close) {
-    // Only a folder whose every entry left is removed.
-    if (report_.missing == t.missing_at_open) {
-      if (FsError e = fs_.RemoveDir(t.from); e != FsError::None) report_.Fail(t.from, e);
-    }
+    // Only a folder whose every entry left is to be removed.
+    if (report_.missing == t.missing_at_open) emptied_.push_back(t.from);
     return !stack_.empty();
   }
   report_.current = t.from;
@@ -153,10 +164,12 @@ bool TreeMove::Step() {
       stack_.clear();
       return false;
     }
-    if (e != FsError::None)
+    if (e != FsError::None) {
       report_.Fail(t.from, e);
-    else
+    } else {
       ++report_.files;
+      renamed_.push_back({t.from, t.to});
+    }
     return !stack_.empty();
   }
   bool merge = src.kind == NodeKind::Directory && dst.kind == NodeKind::Directory &&
@@ -202,6 +215,8 @@ bool TreeDelete::Step() {
       folder_stays(FsError::PathFileAccess);  // not empty
     } else if (FsError e = fs_.RemoveDir(t.path); e != FsError::None) {
       folder_stays(e);
+    } else {
+      ++report_.folders;
     }
     return !stack_.empty();
   }

@@ -24,6 +24,7 @@ struct TreeReport {
   std::vector<StepFailure> failures;  // failed steps the user is told of
   std::vector<std::string> specials;  // pipes, devices, sockets left out (paths)
   std::uint64_t files = 0;            // files and links done
+  std::uint64_t folders = 0;          // folders done (a delete's)
   std::uint64_t bytes = 0;            // bytes of file data done
   std::string current;                // the path being worked on
   // Entries that did not arrive (or were not removed), the silent refusals
@@ -49,6 +50,12 @@ class TreeCopy {
   TreeCopy(FsPort& fs, std::string from, std::string to, std::uint64_t slice_bytes);
   ~TreeCopy();
 
+  // For a move: a file that would replace one at the destination stays
+  // whole under its temporary name (staged()) instead, so that nothing is
+  // replaced before the whole entry has arrived; a link that is there
+  // already with the same target counts as arrived.
+  void SetReplacementsAside() { aside_ = true; }
+
   // One step; false once the walk has ended.
   bool Step();
   // Ends the walk; a file copied in part is removed.
@@ -58,10 +65,25 @@ class TreeCopy {
   // The source entries that arrived whole, each after everything below it:
   // the order in which a move may delete them.
   struct Arrived {
+    std::string path;  // the source
+    std::string to;    // its copy
+    fs::NodeKind kind = fs::NodeKind::File;
+    bool is_dir() const { return kind == fs::NodeKind::Directory; }
+  };
+  const std::vector<Arrived>& arrived() const { return arrived_; }
+  // What this walk made at the destination, in the order it made it:
+  // folders, links and files under names that were free.
+  struct Made {
     std::string path;
     bool is_dir = false;
   };
-  const std::vector<Arrived>& arrived() const { return arrived_; }
+  const std::vector<Made>& made() const { return made_; }
+  // The whole copies kept under a temporary name, each with the name it
+  // is to replace.
+  struct Staged {
+    std::string tmp, to;
+  };
+  const std::vector<Staged>& staged() const { return staged_; }
 
  private:
   struct Task {
@@ -79,17 +101,21 @@ class TreeCopy {
 
   FsPort& fs_;
   std::uint64_t slice_;
+  bool aside_ = false;
   std::vector<Task> stack_;
   std::unique_ptr<fs::FileCopy> file_;
-  std::string file_from_;
+  std::string file_from_, file_to_;
   TreeReport report_;
   std::vector<Arrived> arrived_;
+  std::vector<Made> made_;
+  std::vector<Staged> staged_;
 };
 
 // Moves the entry `from` to `to` on one file system by renames. A new name
 // takes the whole entry in one rename; into an existing folder the entries
-// are renamed one by one (never replacing anything), and only the folders
-// this walk emptied are removed afterwards.
+// are renamed one by one (never replacing anything). The source folders it
+// empties stay until the move removes them (emptied()), so that every
+// rename can still be taken back.
 class TreeMove {
  public:
   TreeMove(FsPort& fs, std::string from, std::string to);
@@ -99,6 +125,13 @@ class TreeMove {
   // The first rename was refused because the names lie on two mounts:
   // nothing was moved, and the entry must be copied instead.
   bool needs_copy() const { return needs_copy_; }
+  struct Renamed {
+    std::string from, to;
+  };
+  // Each rename done, in order.
+  const std::vector<Renamed>& renamed() const { return renamed_; }
+  // The source folders every entry of which left, deepest first.
+  const std::vector<std::string>& emptied() const { return emptied_; }
 
  private:
   struct Task {
@@ -109,6 +142,8 @@ class TreeMove {
   FsPort& fs_;
   std::vector<Task> stack_;
   TreeReport report_;
+  std::vector<Renamed> renamed_;
+  std::vector<std::string> emptied_;
   bool first_ = true;
   bool needs_copy_ = false;
 };

@@ -122,6 +122,7 @@ void DeleteCommand(frmNowFiles& w) {
   fileops::DeleteJob job(fileops::CommandFs(), s.SourceDir, s.SelectedNames);
   RunFileJob(job, "削除中", &w);
   if (job.cancelled()) {
+    ShowJobNotices(job);  // what was deleted, and that the rest stays
     RereadKeepingMarks(w, s.SelectedNames);  // the list position stays as it was
     return;
   }

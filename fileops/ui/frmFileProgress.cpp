@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "filelist/listing.h"
@@ -31,6 +33,13 @@ namespace {
 
 bool g_running = false;
 int g_delay_ms = 500;
+std::function<std::int64_t()> g_clock;
+
+std::int64_t Now() {
+  if (g_clock) return g_clock();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Keeps every window of the program from taking input while a job runs;
 // Esc anywhere, the progress window's 中止 and its close box stop the job.
@@ -118,17 +127,13 @@ class EndingSignals {
   struct sigaction old_[std::size(kEndingSignals)] {};
 };
 
-std::string ProgressText(std::uint64_t files, std::uint64_t bytes) {
-  return GroupDigits(files) + " ファイル  " + FormatBytes(bytes);
-}
-
 }  // namespace
 
 frmFileProgress::frmFileProgress(const std::string& action, QWidget* parent) : QDialog(parent) {
   setObjectName("frmFileProgress");
   setWindowTitle(QString::fromUtf8(action));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(TwipsRect(0, 0, 4680, 1800).size());
+  setFixedSize(TwipsRect(0, 0, 4680, 2700).size());
   QFont font = ui::DesignFont(ui::kPGothic, 9.75);
   auto label = [&](const char* name, double top) {
     auto* l = new QLabel(this);
@@ -139,19 +144,31 @@ frmFileProgress::frmFileProgress(const std::string& action, QWidget* parent) : Q
   };
   Label1 = label("Label1", 120);
   Label1->setText(QString::fromUtf8(action));
-  Label2 = label("Label2", 480);
-  Label3 = label("Label3", 840);
+  Label3 = label("Label3", 450);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setFont(font);
+  ProgressBar1->setGeometry(TwipsRect(120, 810, 4440, 285));
+  ProgressBar1->setRange(0, fileops::ProgressMeter::kBarEnd);
+  ProgressBar1->setTextVisible(true);
+  Label2 = label("Label2", 1200);
+  Label4 = label("Label4", 1500);
+  Label5 = label("Label5", 1800);
   Command1 = new QPushButton(QString::fromUtf8("中止/ESC"), this);
   Command1->setObjectName("Command1");
   Command1->setFont(ui::DesignFont(ui::kPGothic, 9, true));
-  Command1->setGeometry(TwipsRect(3120, 1260, 1440, 375));
+  Command1->setGeometry(TwipsRect(3120, 2190, 1440, 375));
   connect(Command1, &QPushButton::clicked, this, &frmFileProgress::cancelRequested);
-  ShowProgress(0, 0, "");
+  ShowProgress(fileops::ProgressMeter(0).Texts({}, 0), "");
 }
 
-void frmFileProgress::ShowProgress(std::uint64_t files, std::uint64_t bytes, const std::string& current) {
-  Label2->setText(QString::fromUtf8(ProgressText(files, bytes)));
+void frmFileProgress::ShowProgress(const fileops::ProgressTexts& t, const std::string& current) {
+  ProgressBar1->setValue(t.bar);
+  ProgressBar1->setFormat(QString::fromUtf8(t.bar_text));
+  Label2->setText(QString::fromUtf8(t.files));
   Label3->setText(QString::fromUtf8(BaseName(current)));
+  Label4->setText(QString::fromUtf8(t.bytes));
+  Label5->setText(QString::fromUtf8(t.rate + "　" + t.left));
 }
 
 void frmFileProgress::closeEvent(QCloseEvent* e) {
@@ -168,12 +185,13 @@ void frmFileProgress::keyPressEvent(QKeyEvent* e) {
 }
 
 void ShowJobNotices(const fileops::Job& job) {
-  std::string text = fileops::NoticeText(job.notices());
+  std::string text = job.EndText();
   if (!text.empty()) ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, ui::kProgramTitle);
 }
 
 bool FileJobRunning() { return g_running; }
 void SetProgressDelayMs(int ms) { g_delay_ms = ms; }
+void SetProgressClock(std::function<std::int64_t()> clock) { g_clock = std::move(clock); }
 
 void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner) {
   EndingSignals ending(job);
@@ -182,8 +200,8 @@ void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner) {
   InputGate gate(job, progress);
   qApp->installEventFilter(&gate);
   QEventLoop loop;
-  QElapsedTimer since_start;
-  since_start.start();
+  const std::int64_t start = Now();
+  fileops::ProgressMeter meter(start);
   QTimer tick;
   tick.setInterval(1);
   bool done = false;
@@ -197,12 +215,17 @@ void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner) {
         return;
       }
     }
-    if (!progress && since_start.elapsed() >= g_delay_ms) {
+    const std::int64_t now = Now();
+    if (!progress && now - start >= g_delay_ms) {
       progress = new frmFileProgress(action, owner);
       QObject::connect(progress, &frmFileProgress::cancelRequested, [&job] { job.Cancel(); });
       progress->show();
     }
-    if (progress) progress->ShowProgress(job.files_done(), job.bytes_done(), job.current());
+    if (progress && meter.Due(now)) {
+      progress->ShowProgress(meter.Texts(job.figures(), now), job.current());
+      std::string doing = job.Doing();
+      progress->Label1->setText(QString::fromUtf8(doing.empty() ? action : action + "　" + doing));
+    }
   });
   auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
     job.Cancel();

@@ -5,17 +5,22 @@
 // window takes input: only frmFileProgress's 中止/ESC, Esc in any window of
 // the program and the progress window's close box act, each as 中止. After
 // about 0.5 s frmFileProgress appears with the action ("コピー中", "移動中",
-// "削除中"), the files and bytes done and the current name. The program
+// "削除中"), the current name, a bar over the whole job, the files and
+// bytes done of the totals, the rate and the time left, updated at most ten
+// times a second (fileops::ProgressMeter). The program
 // ending in the middle (quit, or SIGTERM, SIGINT, SIGHUP) stops the job
 // first, so no partial file stays; the signal then takes its course.
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fileops/jobs.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace vu {
@@ -25,11 +30,14 @@ class frmFileProgress : public QDialog {
  public:
   explicit frmFileProgress(const std::string& action, QWidget* parent = nullptr);
 
-  void ShowProgress(std::uint64_t files, std::uint64_t bytes, const std::string& current);
+  void ShowProgress(const fileops::ProgressTexts& texts, const std::string& current);
 
   QLabel* Label1;  // the action
-  QLabel* Label2;  // files and bytes done
+  QLabel* Label2;  // files done of the total
   QLabel* Label3;  // the current name
+  QLabel* Label4;  // bytes done of the total
+  QLabel* Label5;  // the rate and the time left
+  QProgressBar* ProgressBar1;
   QPushButton* Command1;  // 中止/ESC
 
  signals:
@@ -44,7 +52,8 @@ class frmFileProgress : public QDialog {
 // window the progress window belongs to.
 void RunFileJob(fileops::Job& job, const std::string& action, QWidget* owner);
 
-// The one box a copy or move ends with when it has something to tell.
+// The one box a job ends with when it has something to tell: what failed,
+// what a move put back, and after 中止 what was done.
 void ShowJobNotices(const fileops::Job& job);
 
 // True while RunFileJob runs.
@@ -52,5 +61,9 @@ bool FileJobRunning();
 
 // How long the work goes before frmFileProgress appears (tests shorten it).
 void SetProgressDelayMs(int ms);
+
+// The clock of the progress window, in milliseconds: a monotonic one unless
+// a test has put its own in place (an empty function puts it back).
+void SetProgressClock(std::function<std::int64_t()> clock);
 
 }  // namespace vu

@@ -38,6 +38,7 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
   // O_NONBLOCK stays: a regular file's reads ignore it.
   struct stat dst;
   if (stat(to.c_str(), &dst) == 0) {
+    c->replaces_ = true;
     if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
     if (!overwrite) return refuse(CopyRefusal::Exists, FsError::FileExists);
     if (S_ISDIR(dst.st_mode)) return refuse(CopyRefusal::FolderTarget, FsError::PathFileAccess);
@@ -118,18 +119,30 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
   return FsError::None;
 }
 
-FsError FileCopy::Finish() {
+FsError FileCopy::CloseWhole() {
   if (out_ < 0) return FsError::Other;
   CarryStoredBits(in_, device_, out_);
   if (fchmod(out_, mode_ & 0777) != 0 || futimens(out_, times_) != 0) return ErrorFor(to_, errno);
   int fd = out_;
   out_ = -1;
   if (close(fd) != 0) return ErrorFor(to_, errno);
+  close(in_);
+  in_ = -1;
+  return FsError::None;
+}
+
+FsError FileCopy::FinishAside(std::string& tmp) {
+  if (FsError e = CloseWhole(); e != FsError::None) return e;
+  tmp = std::move(tmp_);
+  tmp_.clear();
+  return FsError::None;
+}
+
+FsError FileCopy::Finish() {
+  if (FsError e = CloseWhole(); e != FsError::None) return e;
   int r = overwrite_ ? rename(tmp_.c_str(), to_.c_str()) : RenameNoReplace(tmp_, to_);
   if (r != 0) return ErrorFor(to_, errno);
   tmp_.clear();
-  close(in_);
-  in_ = -1;
   return FsError::None;
 }
 

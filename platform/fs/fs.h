@@ -205,6 +205,12 @@ class FileCopy {
   // Copies up to `max_bytes`; `done` once the whole file is written.
   FsError Step(std::uint64_t max_bytes, bool& done);
   FsError Finish();
+  // As Finish, but the whole copy stays under its temporary name, which
+  // `tmp` receives and the caller now owns: a move renames it over the file
+  // it replaces only once everything it moves has arrived.
+  FsError FinishAside(std::string& tmp);
+  // The destination existed when the copy was opened.
+  bool replaces() const { return replaces_; }
 
   std::uint64_t size() const { return size_; }
   std::uint64_t copied() const { return copied_; }
@@ -212,11 +218,14 @@ class FileCopy {
  private:
   FileCopy() = default;
   void Abort();
+  // The data, mode and times written and both files closed.
+  FsError CloseWhole();
 
   std::string to_, tmp_;
   int in_ = -1, out_ = -1;
   bool overwrite_ = false;
   bool plain_io_ = false;  // copy_file_range is not offered here
+  bool replaces_ = false;
   std::uint64_t size_ = 0, copied_ = 0;
   // The source as it was opened: the copy gets its mode and times.
   unsigned mode_ = 0;
@@ -226,6 +235,8 @@ class FileCopy {
 
 // Makes a link at `to` with the target of the link `from`; never replaces.
 FsError CopyLink(const std::string& from, const std::string& to);
+// True when both are links with the same target.
+bool SameLinks(const std::string& a, const std::string& b);
 
 // Makes a folder with mode 0700, for a copy that gives it its mode last.
 FsError MakePrivateDirectory(const std::string& path);
@@ -243,5 +254,9 @@ FsError SyncFileSystem(const std::string& path);
 // rename(2) that never replaces; `cross_device` tells a rename refused only
 // because the names lie on two mounts (EXDEV).
 FsError RenameNew(const std::string& from, const std::string& to, bool& cross_device);
+
+// Swaps the entries `a` and `b` of one file system in one step; where the
+// file system cannot (PathFileAccess), nothing changed.
+FsError ExchangePaths(const std::string& a, const std::string& b);
 
 }  // namespace vu::fs

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -223,6 +224,12 @@ FsError CopyLink(const std::string& from, const std::string& to) {
   return FsError::None;
 }
 
+bool SameLinks(const std::string& a, const std::string& b) {
+  char ta[4096], tb[4096];
+  ssize_t na = readlink(a.c_str(), ta, sizeof ta), nb = readlink(b.c_str(), tb, sizeof tb);
+  return na >= 0 && na == nb && std::equal(ta, ta + na, tb);
+}
+
 FsError MakePrivateDirectory(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 ? FsError::None : LastError(path);
 }
@@ -271,6 +278,16 @@ FsError RenameNew(const std::string& from, const std::string& to, bool& cross_de
   FsError e = RenameChecked(from, to, /*overwrite=*/false, err);
   cross_device = err == EXDEV;
   return e;
+}
+
+}  // namespace vu::fs
+
+namespace vu::fs {
+
+FsError ExchangePaths(const std::string& a, const std::string& b) {
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return FsError::None;
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return FsError::PathFileAccess;
+  return LastError(b);
 }
 
 }  // namespace vu::fs

@@ -164,11 +164,15 @@ TEST_F(CopyJobTest, CancelInTheMiddleOfABigFileOrATreeLeavesNoPartialFile) {
   EXPECT_TRUE(sfs::is_empty(dst_));
   EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Cancelled);
   EXPECT_EQ(job.results()[1].outcome, EntryOutcome::Pending);
+  EXPECT_EQ(job.EndText(), "中止しました。0 ファイルをコピーしました。残りには手を付けていません。");
 
   auto tree = Copy({" <docs>"});
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(tree.Step());
   tree.Cancel();
   EXPECT_FALSE(tree.Step());
+  EXPECT_EQ(tree.EndText(), "中止しました。" + std::to_string(tree.files_done()) +
+                                " ファイルをコピーしました。残りには手を付けていません。");
+  EXPECT_GT(tree.files_done(), 0u);
   TreePicture source = Picture(src_ + "/docs");
   for (const auto& [rel, what] : Picture(dst_ + "/docs")) {
     if (what[0] == 'f') {

@@ -70,6 +70,7 @@ TEST_F(DeleteJobTest, CancelStopsAfterTheCurrentStep) {
   EXPECT_TRUE(sfs::exists(src_ + "/a.txt"));
   EXPECT_TRUE(sfs::exists(src_ + "/docs"));
   EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Cancelled);
+  EXPECT_EQ(job.EndText(), "中止しました。1 ファイルを削除しました。残りには手を付けていません。");
 }
 
 TEST_F(DeleteJobTest, NeverCrossesIntoAMountedFileSystem) {

@@ -1,6 +1,7 @@
 // A file system port for tests: the real one, except that it can fail the
-// Nth call of a kind with a chosen error, end the process right after the
-// Nth call (in a forked child), or remove a file just before it is read.
+// Nth call of a kind with a chosen error (or every call of a kind from the
+// Nth on), end the process right after the Nth call (in a forked child), or
+// remove a file just before it is read.
 #pragma once
 
 #include <unistd.h>
@@ -13,8 +14,8 @@
 namespace vu::fileops::testing {
 
 enum class Call {
-  Lstat, Stat, List, OpenCopy, CopyStep, FinishCopy, CopyLink, MakeDir, FinishDir,
-  Rename, DeleteFile, RemoveDir, Sync, GetAttributes, SetAttributes, MakeDirectory, kCount
+  Lstat, Stat, List, OpenCopy, CopyStep, FinishCopy, FinishCopyAside, CopyLink, MakeDir, FinishDir,
+  Rename, Replace, Exchange, DeleteFile, RemoveDir, Sync, GetAttributes, SetAttributes, MakeDirectory, kCount
 };
 
 class FaultFs : public FsPort {
@@ -23,6 +24,11 @@ class FaultFs : public FsPort {
     fail_call_ = c;
     fail_nth_ = n;
     fail_error_ = e;
+  }
+  void FailFrom(Call c, int n, fs::FsError e) {
+    from_call_ = c;
+    from_nth_ = n;
+    from_error_ = e;
   }
   void ExitAfter(int n) { exit_after_ = n; }
   void VanishBeforeRead(std::string path) { vanish_ = std::move(path); }
@@ -47,6 +53,9 @@ class FaultFs : public FsPort {
     return Do(Call::CopyStep, [&] { return FsPort::CopyStep(c, m, d); });
   }
   E FinishCopy(fs::FileCopy& c) override { return Do(Call::FinishCopy, [&] { return FsPort::FinishCopy(c); }); }
+  E FinishCopyAside(fs::FileCopy& c, std::string& tmp) override {
+    return Do(Call::FinishCopyAside, [&] { return FsPort::FinishCopyAside(c, tmp); });
+  }
   E CopyLink(const std::string& f, const std::string& t) override {
     return Do(Call::CopyLink, [&] { return FsPort::CopyLink(f, t); });
   }
@@ -56,6 +65,12 @@ class FaultFs : public FsPort {
   }
   E Rename(const std::string& f, const std::string& t, bool& x) override {
     return Do(Call::Rename, [&] { return FsPort::Rename(f, t, x); });
+  }
+  E Replace(const std::string& f, const std::string& t) override {
+    return Do(Call::Replace, [&] { return FsPort::Replace(f, t); });
+  }
+  E Exchange(const std::string& a, const std::string& b) override {
+    return Do(Call::Exchange, [&] { return FsPort::Exchange(a, b); });
   }
   E DeleteFile(const std::string& p) override { return Do(Call::DeleteFile, [&] { return FsPort::DeleteFile(p); }); }
   E RemoveDir(const std::string& p) override { return Do(Call::RemoveDir, [&] { return FsPort::RemoveDir(p); }); }
@@ -75,7 +90,9 @@ class FaultFs : public FsPort {
   E Do(Call c, F real) {
     int n = ++counts_[static_cast<size_t>(c)];
     ++total_;
-    E r = (c == fail_call_ && n == fail_nth_) ? fail_error_ : real();
+    E r = (c == fail_call_ && n == fail_nth_) ? fail_error_
+          : (c == from_call_ && n >= from_nth_) ? from_error_
+                                               : real();
     if (exit_after_ > 0 && total_ >= exit_after_) ::_exit(0);
     return r;
   }
@@ -85,6 +102,9 @@ class FaultFs : public FsPort {
   Call fail_call_ = Call::kCount;
   int fail_nth_ = 0;
   E fail_error_ = E::None;
+  Call from_call_ = Call::kCount;
+  int from_nth_ = 0;
+  E from_error_ = E::None;
   int exit_after_ = 0;
   std::string vanish_;
 };

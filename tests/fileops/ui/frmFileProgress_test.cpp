@@ -1,6 +1,8 @@
 // frmFileProgress and the job loop: it appears after the delay with the
-// counts, and its 中止 and close box each stop the job.
+// bar and the counts, updates as the injected clock allows, and its 中止
+// and close box each stop the job.
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <csignal>
@@ -32,7 +34,10 @@ class FileProgressTest : public testing::WindowTest {
     for (int i = 0; i < 60; ++i) Put(work_ + "/many/f" + std::to_string(i), "x");
     SetProgressDelayMs(0);
   }
-  void TearDown() override { SetProgressDelayMs(500); }
+  void TearDown() override {
+    SetProgressDelayMs(500);
+    SetProgressClock({});
+  }
   // Runs a slow delete of "many" and lets `act` press something on the
   // progress window while it runs.
   fileops::DeleteJob RunWith(const std::function<void(frmFileProgress*)>& act) {
@@ -40,6 +45,7 @@ class FileProgressTest : public testing::WindowTest {
     QTimer::singleShot(120, [&] {
       auto* p = owner_.findChild<frmFileProgress*>();
       seen_ = p ? p->Label2->text().toStdString() : "none";
+      if (p) bar_ = p->ProgressBar1->value();
       if (p) act(p);
     });
     RunFileJob(job, "削除中", &owner_);
@@ -48,6 +54,7 @@ class FileProgressTest : public testing::WindowTest {
   SlowDeletes slow_;
   QWidget owner_;
   std::string seen_;
+  int bar_ = -1;
 };
 
 TEST_F(FileProgressTest, ShowsTheCountsAndItsButtonStops) {
@@ -56,10 +63,38 @@ TEST_F(FileProgressTest, ShowsTheCountsAndItsButtonStops) {
     p->Command1->click();
   });
   EXPECT_TRUE(job.cancelled());
-  EXPECT_NE(seen_.find(" ファイル  "), std::string::npos) << seen_;
+  // 60 files and their folder, less the first file when it went before the
+  // walk listed the folder.
+  EXPECT_TRUE(seen_.ends_with(" / 61 件") || seen_.ends_with(" / 60 件")) << seen_;
+  EXPECT_GT(bar_, 0);
+  EXPECT_LT(bar_, fileops::ProgressMeter::kBarEnd);
   EXPECT_TRUE(sfs::exists(work_ + "/many"));
   EXPECT_GT(job.files_done(), 0u);
   EXPECT_FALSE(FileJobRunning());
+}
+
+TEST_F(FileProgressTest, TheWindowChangesOnlyAsOftenAsTheClockAllows) {
+  std::int64_t now = 0;
+  SetProgressClock([&] { return now; });  // stands still until the test moves it
+  std::string first, held, moved;
+  QTimer::singleShot(80, [&] {
+    first = owner_.findChild<frmFileProgress*>()->Label2->text().toStdString();
+    now = 99;
+  });
+  QTimer::singleShot(160, [&] {
+    held = owner_.findChild<frmFileProgress*>()->Label2->text().toStdString();
+    now = 100;
+  });
+  QTimer::singleShot(240, [&] {
+    auto* p = owner_.findChild<frmFileProgress*>();
+    moved = p->Label2->text().toStdString();
+    p->Command1->click();
+  });
+  fileops::DeleteJob job(slow_, work_, {" <many>"});
+  RunFileJob(job, "削除中", &owner_);
+  EXPECT_EQ(held, first);  // files went meanwhile, but 99 ms is too soon
+  EXPECT_NE(moved, first);
+  EXPECT_GT(job.files_done(), 3u);
 }
 
 TEST_F(FileProgressTest, TheCloseBoxIsStopToo) {
