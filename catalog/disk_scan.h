@@ -16,6 +16,7 @@
 #include "catalog/records.h"
 #include "catalog/status.h"
 #include "catalog/temp_folder.h"
+#include "catalog/wide_file.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/message_box.h"
 
@@ -123,8 +124,9 @@ class DiskScan {
   DiskScan(const DiskScan&) = delete;
   DiskScan& operator=(const DiskScan&) = delete;
 
-  // Makes the temporary folder and opens file.dat in it; a failure ends the
-  // walk at once (state Failed).
+  // Makes the temporary folder; a failure ends the walk at once (state
+  // Failed). The records are gathered in memory and written into it, as
+  // BuildDiskFiles lays them out, when the walk is over.
   void Start();
 
   // Scans one directory; the last one also writes dir.dat and runs
@@ -146,6 +148,8 @@ class DiskScan {
 
   // The entry appended to the index (valid once state() is Done).
   const DiskEntry& entry() const { return entry_; }
+  // Whether the disk went beyond the record files and got wide.dat.
+  bool wide() const { return wide_; }
 
   // Fixes the registration date (tests).
   void set_today(std::string today) { today_ = std::move(today); }
@@ -161,7 +165,8 @@ class DiskScan {
   Lister lister_;
   SpaceQuery space_;
   TempFolder temp_;
-  RecordWriter files_;
+  WideDisk disk_;  // the files found so far; the folders at the end
+  bool wide_ = false;
 
   std::vector<std::string> dir_names_;   // UTF-8 names as recorded, by directory number
   std::vector<std::string> dir_raw_;     // names as on disk, for the paths
