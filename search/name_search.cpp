@@ -24,7 +24,7 @@ std::string MatchedForm(std::string_view typed) { return text::ToUpper(text::ToC
 
 std::string SearchPatternProblem(std::string_view typed) {
   if (typed.empty()) return "検索するパターンが空です";
-  std::string why = browse::PatternProblem(text::ToCp932Forms(typed));
+  std::string why = browse::WildcardProblem(text::ToCp932Forms(typed));
   if (why.empty()) return {};
   return "パターン \"" + std::string(typed) + "\" は使えません: " + why;
 }
