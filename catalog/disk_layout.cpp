@@ -111,9 +111,9 @@ LegacyStamp StampOf(std::string_view file_dat, std::string_view dir_dat, int dir
   return s;
 }
 
-Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out) {
+Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide) {
   out = DiskFiles();
-  const bool fits = DiskFits(disk);
+  const bool fits = !keep_wide && DiskFits(disk);
   if (Status s = BuildRecordFiles(disk, !fits, out); !s) return s;
   if (fits) {
     // Every folder and file went into the record files; their invariants

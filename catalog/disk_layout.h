@@ -51,8 +51,9 @@ struct DiskFiles {
 
 // The disk's files: the record files alone when it fits, else its legacy
 // view and wide.dat. Damaged for a disk that breaks the records'
-// invariants.
-Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out);
+// invariants. `keep_wide`: wide.dat even when the disk would fit now (an
+// edit never makes a wide disk narrow).
+Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide = false);
 
 // The legacy view of a disk, whether it fits or not (no wide.dat, and the
 // root record carries the mark).
