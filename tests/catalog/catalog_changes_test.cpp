@@ -85,7 +85,23 @@ void WriteSmallWideDisk(const sfs::path& data) {
                                                         "HDD", "2026/12/21"));
 }
 
+// The small wide disk as an export leaves it, named WIDECOPY, written
+// without the seam; then the import.
+bool ImportWide(const CatalogStore& store, const sfs::path& disk) {
+  const sfs::path from = sfs::path(store.data_dir()) / "WIDE";
+  const sfs::path folder = disk.parent_path() / "exported-wide";
+  DiskEntry entry;
+  if (!store.FindDiskEntry("WIDE", entry)) return false;
+  entry.Name = "WIDECOPY";
+  std::string base;
+  if (!FormatDiskEntry(entry, base)) return false;
+  WriteBytes(folder / "base.dat", base);
+  for (const char* f : {"file.dat", "dir.dat", "wide.dat"}) WriteBytes(folder / f, ReadBytes(from / f));
+  return !ImportDisk(store, folder.string(), {});
+}
+
 const Change kChanges[] = {
+    {"import wide", ImportWide},
     {"register", Register},
     {"register wide", RegisterWide},
     {"wide add file",

@@ -75,6 +75,33 @@ TEST_F(ZumoraWide, EveryReaderSeesTheWholeDisk) {
   }
 }
 
+// Export and import carry wide.dat: the copy dumps as the original does.
+TEST_F(ZumoraWide, ExportThenImportGivesTheSameDisk) {
+  TempDir out;
+  ASSERT_EQ(Run({"export", "WIDE", out.str()}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "WIDE" / "wide.dat"));
+  Result r = Run({"import", (out.path() / "WIDE").string(), "--title", "COPY"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string original = Run({"dump", "WIDE"}).out, copy = Run({"dump", "COPY"}).out;
+  ASSERT_FALSE(original.empty());
+  EXPECT_TRUE(original.substr(original.find('\n', 20)) == copy.substr(copy.find('\n', 20)));
+  EXPECT_EQ(Run({"check"}).status, 0);
+
+  // A marked folder whose wide.dat is gone, or a damaged one, is refused.
+  std::filesystem::remove(out.path() / "WIDE" / "wide.dat");
+  r = Run({"import", (out.path() / "WIDE").string(), "--title", "LOST"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "wide.dat")) << r.err;
+  std::string bytes = fx::DiskBytes().wide;
+  bytes[bytes.size() / 2] ^= 1;
+  catalog::fixture::WriteBytes(out.path() / "WIDE" / "wide.dat", bytes);
+  r = Run({"import", (out.path() / "WIDE").string(), "--title", "BAD"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "wide.dat")) << r.err;
+  EXPECT_FALSE(Has(Run({"list"}).out, "LOST"));
+  EXPECT_FALSE(Has(Run({"list"}).out, "BAD"));
+}
+
 TEST_F(ZumoraWide, ADamagedOrMissingWideFileIsRefused) {
   const auto wide = dir_.path() / "WIDE" / "wide.dat";
   const std::string good = catalog::fixture::ReadBytes(wide);
