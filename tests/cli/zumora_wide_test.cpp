@@ -44,6 +44,12 @@ TEST_F(ZumoraWide, EveryReaderSeesTheWholeDisk) {
        }},
       {{"ls", "WIDE", "D0001"},
        [](const Result& r) { EXPECT_TRUE(Has(r.out, "f1_1.txt\t1001\t97/05/12\tソフトの一覧\n")) << r.err; }},
+      {{"listing", "WIDE"},
+       [](const Result& r) {
+         EXPECT_TRUE(Has(r.out, "ß.txt")) << r.out.substr(0, 300) << r.err;
+         EXPECT_TRUE(Has(r.out, "ǅ.txt"));
+         EXPECT_TRUE(Has(r.out, fx::kLongName));
+       }},
       {{"tree", "WIDE"},
        [](const Result& r) {
          EXPECT_TRUE(Has(r.out, "D2100\n")) << r.err;
