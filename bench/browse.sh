@@ -65,3 +65,37 @@ import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
 print("frDataBase fill / ls -l: %.2f (aim < 2)" % (r["frDataBase fill"] / r["ls -l"]))
 PY
+
+# ---- Wide disks: the browser filling a root of 200,000 files against
+# `ls -l` of a real folder of as many, and title and remove-file on a disk of
+# 1,000,000 records against copying, flushing and renaming its files.
+find /usr -printf '%f\n' > "$work/names.txt" 2> /dev/null || true
+"$build/bench/catalog/bench_catalog_read" make-wide "$work/wide-view" 1 200000 0 "$work/names.txt"
+python3 - "$work/real-wide" <<'PY'
+import os, sys
+os.makedirs(sys.argv[1])
+for i in range(1, 200001):
+    open(os.path.join(sys.argv[1], "F%06d.TXT" % i), "wb").close()
+PY
+BROWSE_BENCH_VERBOSE=1 "$build/bench/browse/browse_bench" "$work/wide-view"
+hyperfine --style basic --runs "$runs" --warmup 2 --export-json "$work/wide-fill.json" \
+  -n "ls -l" "ls -l '$work/real-wide' > /dev/null" \
+  -n "frDataBase fill" "'$build/bench/browse/browse_bench' '$work/wide-view'"
+"$build/bench/catalog/bench_catalog_read" make-wide "$work/wide-saved" 1 1000000 1000 "$work/names.txt"
+wdata="$work/wide-data"
+wrestore="rm -rf '$wdata' && cp -a '$work/wide-saved' '$wdata'"
+first=$("$zumora" -C "$work/wide-saved" ls BIG dir1 | head -1 | cut -f1)
+hyperfine --style basic --runs "$runs" --warmup 1 --export-json "$work/wide-edits.json" \
+  --prepare "$wrestore" -n "zumora title" "'$zumora' -C '$wdata' title BIG dir1 '$first' 'a title'" \
+  --prepare "$wrestore" -n "zumora remove-file" "'$zumora' -C '$wdata' remove-file BIG dir1 '$first'" \
+  --prepare "$wrestore" -n "cp, sync, mv of the disk's files" \
+  "cd '$wdata/BIG' && for f in file.dat dir.dat wide.dat; do cp \$f t && sync t && mv t \$f; done"
+python3 - "$work/wide-fill.json" "$work/wide-edits.json" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+print("wide frDataBase fill / ls -l: %.2f (aim at most 0.5)" % (r["frDataBase fill"] / r["ls -l"]))
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[2]))["results"]}
+peer = r["cp, sync, mv of the disk's files"]
+for name, aim in (("zumora title", 1.5), ("zumora remove-file", 2.0)):
+    print("wide %s / cp, sync, mv: %.2f (aim < %.1f)" % (name, r[name] / peer, aim))
+PY

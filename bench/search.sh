@@ -41,3 +41,24 @@ for name, aim in (("zumora search", "at most 1"), ("zumora search, one thread", 
     print("%s / cat: %.2f%s" % (name, r[name] / peer, " (aim %s)" % aim if aim else ""))
 PY
 QT_QPA_PLATFORM=offscreen "$build/bench/search/search_window_bench" "$work" name "$name_pattern"
+
+# ---- Wide disks: 10 disks of 1,000,000 records in folders of 1,000, names
+# from `find /usr`, against `cat` of every file of their folders.
+wide="$work/wide"
+find /usr -printf '%f\n' > "$work/names.txt" 2> /dev/null || true
+"$build/bench/catalog/bench_catalog_read" make-wide "$wide" "${WIDE_DISKS:-10}" "${WIDE_FILES:-1000000}" 1000 "$work/names.txt"
+mapfile -t wide_files < <(find "$wide" -mindepth 2 -type f | sort)
+cat "${wide_files[@]}" > /dev/null
+wide_pattern='*.conf'
+echo "wide: $(cat "${wide_files[@]}" | wc -c) bytes in their folders; $("$zumora" -C "$wide" search "$wide_pattern" | wc -l) hits for $wide_pattern"
+hyperfine --style basic --runs "$runs" --warmup 2 --export-json "$work/wide.json" \
+  -n "cat wide folders" "cat ${wide_files[*]} > /dev/null" \
+  -n "zumora search wide" "'$zumora' -C '$wide' search '$wide_pattern' > /dev/null" \
+  -n "zumora search wide, one thread" "'$zumora' -C '$wide' search --threads 1 '$wide_pattern' > /dev/null"
+python3 - "$work/wide.json" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+peer = r["cat wide folders"]
+print("zumora search wide / cat: %.2f (aim at most 1)" % (r["zumora search wide"] / peer))
+print("zumora search wide, one thread / cat: %.2f" % (r["zumora search wide, one thread"] / peer))
+PY

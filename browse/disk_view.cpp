@@ -17,7 +17,7 @@ Status OpenDiskView(const catalog::CatalogStore& store, const catalog::DiskEntry
   out.dir_end.push_back(root.LastFile);
 
   const std::string where = entry.Name + "/" + catalog::kDirRecordsFile;
-  if (entry.DirCount < 0 || entry.DirCount + 1 > catalog::kMaxDirRecords) {
+  if (entry.DirCount < 0 || (!dirs.wide() && entry.DirCount + 1 > catalog::kMaxDirRecords)) {
     out.stop = entry.Name + ": 索引の DirCount " + std::to_string(entry.DirCount) + " は 1 ディスクの上限 " +
                std::to_string(catalog::kMaxDirRecords - 1) + " を超えています";
     return Status::Ok();

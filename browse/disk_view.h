@@ -59,7 +59,7 @@ struct FileRow {
   std::string name;
   std::string title;
   std::string date;
-  std::int32_t size = 0;
+  std::int64_t size = 0;
 };
 
 // The rows of records first..last whose names `shown` accepts (all when it

@@ -1,6 +1,7 @@
 #include "browse/file_titles.h"
 
 #include "catalog/catalog_changes.h"
+#include "catalog/disk_layout.h"
 #include "catalog/file_records.h"
 #include "catalog/records.h"
 
@@ -18,9 +19,39 @@ constexpr std::size_t kTitleBytes = catalog::kTitleField + 2;
 
 }  // namespace
 
+namespace {
+
+// A title on a wide disk, or one the record files cannot keep whole (which
+// makes the disk wide): the whole disk is written again.
+Status SetWholeTitle(const catalog::CatalogStore& store, catalog::DiskForEdit& d, int dir_no, std::string_view name,
+                     std::string_view title, TitleEdit& out) {
+  catalog::WideDisk w;
+  int first = 0, last = 0;
+  if (Status s = catalog::WholeDiskRange(d, dir_no, w, first, last); !s) return s;
+  for (int i = first; i <= last; ++i) {
+    catalog::FileRecord& f = w.files[static_cast<std::size_t>(i) - 1];
+    if (f.Name != name) continue;
+    if (f.Title != title) {
+      f.Title = std::string(title);
+      if (Status s = catalog::CommitWholeDisk(store, d, w); !s) return s;
+    }
+    out.Title = std::string(title);
+    out.Record = i;
+    return Status::Ok();
+  }
+  return Status::Fail(catalog::StoreError::NotFound, d.entry.Name + ": このディレクトリに「" + std::string(name) + "」はありません");
+}
+
+}  // namespace
+
 Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                 std::string_view title, TitleEdit& out) {
   if (Status s = catalog::CheckRecordText(title, /*is_name=*/false); !s) return s;
+  if (!catalog::FieldKeeps(title, catalog::kTitleField) || title.size() > catalog::kTitleField) {
+    catalog::DiskForEdit d;
+    if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
+    return SetWholeTitle(store, d, dir_no, name, title, out);
+  }
   // The two fields exactly as the record encoder writes them.
   catalog::FileRecord fields = catalog::MakeFileRecord("", "", 0, 0, std::string(title));
   char encoded[catalog::kFileRecordSize];
@@ -30,6 +61,7 @@ Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int d
 
   catalog::DiskForEdit d;
   if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
+  if (d.wide) return SetWholeTitle(store, d, dir_no, name, title, out);
   int first = 0, last = 0, record = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;
   if (Status s = d.Find(first, last, name, record); !s) return s;

@@ -19,8 +19,8 @@ void Line(std::string& out, std::string_view a, std::string_view b = {}) {
   out.append(a).append(b).append("\r\n");
 }
 
-void RowLine(std::string& out, std::string_view name, std::string_view title) {
-  Line(out, NameColumn(name), title);
+void RowLine(std::string& out, std::string_view name, std::string_view title, bool whole = false) {
+  Line(out, NameColumn(name, whole), title);
 }
 
 using Field = std::string SearchRow::*;
@@ -49,23 +49,24 @@ void Reorder(std::vector<SearchRow>& rows, const std::vector<std::size_t>& order
 
 }  // namespace
 
-std::string NameColumn(std::string_view name) {
+std::string NameColumn(std::string_view name, bool whole) {
   // Characters start at every byte that is not a UTF-8 continuation byte.
   std::size_t chars = 0, cut = name.size();
   for (std::size_t i = 0; i < name.size(); ++i) {
     if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-    if (chars == kNameChars) {
+    if (chars == kNameChars && !whole) {
       cut = i;
       break;
     }
     ++chars;
   }
   std::string out(name.substr(0, cut));
-  out.append(cut < name.size() ? 2 : kNameColumn - chars, ' ');
+  out.append(cut < name.size() || chars > kNameChars ? 2 : kNameColumn - chars, ' ');
   return out;
 }
 
-std::string DirectoryListing(std::string_view disk, std::string_view dir_path, const std::vector<BrowserRow>& rows) {
+std::string DirectoryListing(std::string_view disk, std::string_view dir_path, const std::vector<BrowserRow>& rows,
+                             bool whole_names) {
   std::string out;
   Line(out, kSeparator);
   Line(out, "ディスク名　：", disk);
@@ -73,7 +74,7 @@ std::string DirectoryListing(std::string_view disk, std::string_view dir_path, c
   std::string_view dir = dir_path.substr(0, 4) == "Root" ? dir_path.substr(4) : dir_path;
   Line(out, "ディレクトリ：", dir.empty() ? "\\" : dir);
   Line(out, kSeparator);
-  for (const auto& r : rows) RowLine(out, r.name, r.title);
+  for (const auto& r : rows) RowLine(out, r.name, r.title, whole_names);
   return out;
 }
 

@@ -36,13 +36,17 @@ struct SearchRow {
 };
 
 // The file-name column: a name of up to 18 characters padded with blanks to
-// 20, a longer one cut to its first 18 characters and 2 blanks.
-std::string NameColumn(std::string_view name);
+// 20, a longer one cut to its first 18 characters and 2 blanks (with
+// `whole`, kept whole and followed by the 2 blanks).
+std::string NameColumn(std::string_view name, bool whole = false);
 
 // The browser's listing. `dir_path` is the browser's path of the directory
 // shown, "Root" or "Root\DOS\BIN"; rows are written in the order given. An
 // empty list gives the four header lines alone.
-std::string DirectoryListing(std::string_view disk, std::string_view dir_path, const std::vector<BrowserRow>& rows);
+// `whole_names`: names longer than the column are not cut (zumora listing on
+// the terminal; the file and the clipboard keep the column).
+std::string DirectoryListing(std::string_view disk, std::string_view dir_path, const std::vector<BrowserRow>& rows,
+                             bool whole_names = false);
 
 // The order of the search listing: positions into `rows` after three stable
 // sorts, by file name, then by directory, then by disk name, so the rows run

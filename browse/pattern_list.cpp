@@ -183,6 +183,8 @@ std::string PatternProblem(std::string_view pattern) {
   return LikeProblem(pattern);
 }
 
+std::string WildcardProblem(std::string_view pattern) { return LikeProblem(pattern); }
+
 Status ParsePatternFile(std::string_view bytes, PatternList& out) {
   out = PatternList{};
   std::vector<std::string_view> lines = SplitLines(bytes);

@@ -66,6 +66,10 @@ std::vector<std::string> ReadFields(std::string_view line);
 // can: code page 932 cannot hold it, or LikePattern rejects its upper-case
 // form, the form matched.
 std::string PatternProblem(std::string_view pattern);
+// The wildcard part of PatternProblem alone: for a search pattern, which
+// also meets the whole names of wide disks, with characters the code page
+// lacks.
+std::string WildcardProblem(std::string_view pattern);
 
 // The list held by the bytes of a file. Damaged, naming the line and the
 // first pattern that cannot be used; `out` is then mode 1 without patterns.

@@ -1,5 +1,7 @@
 #include "catalog/catalog_changes.h"
 
+#include "catalog/wide_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -579,7 +581,7 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
   j.disk = entry.Name;
   if (Status s = FormatDiskEntry(entry, j.entry); !s) return s;
   for (const auto& f : files) {
-    if (f.name != kFileRecordsFile && f.name != kDirRecordsFile) {
+    if (f.name != kFileRecordsFile && f.name != kDirRecordsFile && f.name != kWideFile) {
       return Status::Fail(StoreError::BadName, f.name + ": ディスクのフォルダのファイルではありません");
     }
     std::uint64_t size = 0;

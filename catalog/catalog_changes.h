@@ -87,7 +87,7 @@ Status BeginChange(const CatalogStore& store, CatalogLock& lock);
 // each valid for the call, so an edit can put a record file of megabytes
 // together from parts of the old one without copying it first.
 struct NewDiskFile {
-  std::string name;  // "file.dat" or "dir.dat"
+  std::string name;  // "file.dat", "dir.dat" or "wide.dat"
   std::vector<std::string_view> pieces;
 };
 

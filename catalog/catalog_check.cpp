@@ -1,7 +1,9 @@
 #include "catalog/catalog_check.h"
 
+#include "catalog/disk_layout.h"
 #include "catalog/journal.h"
 #include "catalog/record_files.h"
+#include "catalog/wide_disk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -170,6 +172,37 @@ void CheckRecords(const std::string& prefix, const DiskEntry& e, DirRecordReader
   }
 }
 
+// wide.dat of a disk that has one, whole, against the record files beside
+// it; a marked root without it.
+void CheckWideFile(const CatalogStore& store, const DiskEntry& e, std::vector<std::string>& findings) {
+  const std::string prefix = DiskPrefix(e.Name);
+  std::string path;
+  (void)store.DiskFilePath(e.Name, kWideFile, path);
+  fs::MappedFile wide;
+  if (int err = wide.Open(path)) {
+    if (err != ENOENT) {
+      findings.push_back(prefix + kWideFile + " を読めません (" + std::strerror(err) + ")");
+      return;
+    }
+    std::shared_ptr<const OpenedWide> none;
+    if (Status s = OpenWideDisk(store, e.Name, none, &e); !s) findings.push_back(prefix + s.error);
+    return;
+  }
+  WideView view;
+  if (Status s = view.Open(wide.bytes(), e.Name + "/" + kWideFile); !s) {
+    findings.push_back(prefix + s.error);
+    return;
+  }
+  fs::MappedFile files, dirs;
+  std::string files_path, dirs_path;
+  (void)store.DiskFilePath(e.Name, kFileRecordsFile, files_path);
+  (void)store.DiskFilePath(e.Name, kDirRecordsFile, dirs_path);
+  if (files.Open(files_path) != 0 || dirs.Open(dirs_path) != 0) return;  // already a finding
+  if (Status s = CheckLegacyFiles(view, files.bytes(), dirs.bytes(), e, true); !s) {
+    findings.push_back(prefix + kWideFile + ": " + s.error);
+  }
+}
+
 }  // namespace
 
 bool CheckDisk(const CatalogStore& store, const DiskEntry& e, std::vector<std::string>& findings) {
@@ -199,17 +232,18 @@ bool CheckDisk(const CatalogStore& store, const DiskEntry& e, std::vector<std::s
   FileRecordReader files;
   bool dirs_open = false, files_open = false;
   if (have_dirs) {
-    Status s = dirs.Open(store, e.Name);
+    Status s = dirs.Open(store, e.Name, Records::AsStored);
     if (!s) findings.push_back(prefix + s.error);
     dirs_open = s.ok();
   }
   if (have_files) {
-    Status s = files.Open(store, e.Name);
+    Status s = files.Open(store, e.Name, Records::AsStored);
     if (!s) findings.push_back(prefix + s.error);
     files_open = s.ok();
   }
   CheckRecords(prefix, e, dirs_open ? &dirs : nullptr, dir_records, files_open ? &files : nullptr, file_records,
                findings);
+  CheckWideFile(store, e, findings);
   return findings.size() == before;
 }
 

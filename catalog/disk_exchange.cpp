@@ -13,6 +13,7 @@
 
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_check.h"
+#include "catalog/disk_layout.h"
 #include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "catalog/temp_folder.h"
@@ -23,6 +24,8 @@ namespace {
 // The most bytes each record file of one disk can hold.
 constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(kMaxRecordNumber) * kFileRecordSize;
 constexpr std::size_t kMaxDirBytes = static_cast<std::size_t>(kMaxDirRecords) * kDirRecordSize;
+// wide.dat of a disk of any size: names and titles of many millions of files.
+constexpr std::size_t kMaxWideBytes = std::size_t{16} << 30;
 // A notice lists this many findings of the record check; the rest are counted.
 constexpr std::size_t kFindingsShown = 5;
 
@@ -121,10 +124,32 @@ class Folder {
   int fd_ = -1;
 };
 
-// Both record files of a disk's folder.
+// Both record files of a disk's folder, and its wide.dat when it has one.
 ExchangeResult ReadRecordFiles(const Folder& folder, ExportedDisk& out) {
   if (auto f = folder.Read(kFileRecordsFile, kMaxFileBytes, out.files)) return f;
-  return folder.Read(kDirRecordsFile, kMaxDirBytes, out.dirs);
+  if (auto f = folder.Read(kDirRecordsFile, kMaxDirBytes, out.dirs)) return f;
+  out.wide.clear();
+  auto f = folder.Read(kWideFile, kMaxWideBytes, out.wide);
+  if (f && f->kind == ExchangeFailure::Kind::NotFound) {
+    out.wide.clear();
+    return std::nullopt;
+  }
+  return f;
+}
+
+// wide.dat against the record files and the entry, or a mark without it.
+ExchangeResult CheckWideOf(const std::string& folder, const ExportedDisk& d) {
+  const std::string path = Join(folder, kWideFile);
+  if (d.wide.empty()) {
+    if (HasWideMark(std::string_view(d.dirs).substr(0, kDirRecordSize))) {
+      return Failure(ExchangeFailure::Kind::NotFound, "ファイルが見つかりません\r" + path);
+    }
+    return std::nullopt;
+  }
+  WideView view;
+  if (Status s = view.Open(d.wide, path); !s) return Failure(ExchangeFailure::Kind::Invalid, s.error);
+  if (Status s = CheckLegacyFiles(view, d.files, d.dirs, d.entry, true); !s) return Invalid(path, s.error);
+  return std::nullopt;
 }
 
 // What the import asks of a disk's entry and records: `entry_where` names
@@ -133,7 +158,7 @@ ExchangeResult CheckRecordsOf(const std::string& entry_where, const std::string&
   if (d.entry.Genre.empty()) return Invalid(entry_where, "ジャンルが空です");
   if (d.entry.Genre == kAllGenres) return Invalid(entry_where, std::string("ジャンルに ") + kAllGenres + " は使えません");
   std::vector<std::string> findings;
-  if (CheckDiskBytes(d.entry, d.files, d.dirs, findings)) return std::nullopt;
+  if (CheckDiskBytes(d.entry, d.files, d.dirs, findings)) return CheckWideOf(folder, d);
   std::string text = entry_where + " と " + folder + " の file.dat、dir.dat が合いません";
   for (std::size_t i = 0; i < findings.size() && i < kFindingsShown; ++i) text += "\r" + findings[i];
   if (findings.size() > kFindingsShown) {
@@ -182,7 +207,9 @@ bool InsideDiskFolder(const CatalogStore& store, const std::string& dir) {
 // Removes what an export left in its temporary folder; not a step of the
 // change, so it bypasses the fault seam of the tests.
 void RemoveExportTemp(const std::string& temp) {
-  for (const char* f : {kExportEntryFile, kFileRecordsFile, kDirRecordsFile}) (void)::unlink(Join(temp, f).c_str());
+  for (const char* f : {kExportEntryFile, kFileRecordsFile, kDirRecordsFile, kWideFile}) {
+    (void)::unlink(Join(temp, f).c_str());
+  }
   (void)::rmdir(temp.c_str());
 }
 
@@ -230,7 +257,9 @@ ExchangeResult ImportDisk(const CatalogStore& store, const std::string& dir, con
   TempFolder temp;
   if (Status s = temp.Make(store, entry.Name); !s) return Failure(ExchangeFailure::Kind::Failed, s.error);
   const std::string folder = store.PathOf(temp.name());
-  for (const auto& [file, bytes] : {std::pair{kFileRecordsFile, &d.files}, std::pair{kDirRecordsFile, &d.dirs}}) {
+  for (const auto& [file, bytes] : {std::pair{kFileRecordsFile, &d.files}, std::pair{kDirRecordsFile, &d.dirs},
+                                     std::pair{kWideFile, &d.wide}}) {
+    if (bytes == &d.wide && d.wide.empty()) continue;
     if (int e = ops::WriteFile(Join(folder, file), *bytes)) {
       temp.Remove(store);
       return SystemError(Join(folder, file), "書き込めません", e);
@@ -283,8 +312,9 @@ ExchangeResult ExportDisk(const CatalogStore& store, std::string_view disk, cons
     return f;
   };
   const std::pair<const char*, const std::string*> files[] = {
-      {kExportEntryFile, &base}, {kFileRecordsFile, &d.files}, {kDirRecordsFile, &d.dirs}};
+      {kExportEntryFile, &base}, {kFileRecordsFile, &d.files}, {kDirRecordsFile, &d.dirs}, {kWideFile, &d.wide}};
   for (const auto& [file, bytes] : files) {
+    if (bytes == &d.wide && d.wide.empty()) continue;
     if (int e = ops::WriteFile(Join(temp, file), *bytes)) return fail(SystemError(Join(final_path, file), "書き込めません", e));
   }
   if (int e = ops::SyncDir(temp)) return fail(SystemError(final_path, "ディスクに書き出せません", e));

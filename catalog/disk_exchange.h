@@ -1,8 +1,8 @@
 // Carrying one disk to another catalog. ExportDisk writes the disk's index
 // entry ("base.dat", seven lines as in the index) and byte-for-byte copies
-// of its file.dat and dir.dat into a folder named like the disk, in a
-// directory of the user's choice; ImportDisk takes such a folder into the
-// catalog as a new disk.
+// of its file.dat and dir.dat (and of a wide disk's wide.dat) into a folder
+// named like the disk, in a directory of the user's choice; ImportDisk
+// takes such a folder into the catalog as a new disk.
 //
 // Both are whole or nothing:
 // - The export writes into a temporary folder in the target directory,
@@ -37,6 +37,7 @@ struct ExportedDisk {
   DiskEntry entry;
   std::string files;  // file.dat
   std::string dirs;   // dir.dat
+  std::string wide;   // wide.dat, empty for a disk that has none
 };
 
 struct ExchangeFailure {
@@ -59,8 +60,10 @@ using ExchangeResult = std::optional<ExchangeFailure>;
 // within 64 KiB and in range, a genre that is not empty or "<<すべて>>",
 // dir.dat of exactly DirCount + 1 whole records, file.dat of FileCount to
 // 32,767 whole records (the ones after FileCount are stale), and the records
-// keep the catalog's invariants (CheckDiskBytes). The disk's name is not
-// judged here: an import may give it another.
+// keep the catalog's invariants (CheckDiskBytes); a wide.dat beside them
+// must be sound and give exactly those record files and counts, and a root
+// record with the mark must have one. The disk's name is not judged here:
+// an import may give it another.
 ExchangeResult ReadExportedDisk(const std::string& dir, ExportedDisk& out);
 
 struct ImportOptions {

@@ -14,6 +14,12 @@ std::string SizeText(std::int64_t bytes) {
   if (v >= 1024) {
     v /= 1024;
     unit = "MB";
+    // Drives of today: past 99,999 megabytes the text goes on in GB, then TB.
+    for (const char* larger : {"GB", "TB"}) {
+      if (v < 100000) break;
+      v /= 1024;
+      unit = larger;
+    }
   }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15g", v);

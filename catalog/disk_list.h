@@ -12,7 +12,8 @@ namespace vu::catalog {
 
 // "1.390MB", "650MB", "713KB", "0.5KB", "0KB", "1023.KB": megabytes when the
 // value has 1024 KB or more, otherwise kilobytes; the quotient with up to 15
-// significant digits, cut to its first five characters.
+// significant digits, cut to its first five characters. From 100,000 MB on
+// it divides again and writes GB (270,553,174,016 bytes: "251.9GB"), then TB.
 std::string SizeText(std::int64_t bytes);
 
 // The order of the choice list, which the searches read the disks in too:

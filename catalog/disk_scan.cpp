@@ -172,9 +172,7 @@ void DiskScan::Start() {
     Fail(FailureOf(s), s.error);
     return;
   }
-  if (Status s = files_.OpenFile(store_, temp_.name(), RecordWriter::Mode::Create); !s) {
-    Fail(ScanFailure::WriteFailed, s.error);
-  }
+  disk_ = WideDisk();
 }
 
 std::string DiskScan::ProgressText() const { return "読み込み中です (" + std::to_string(dirs_found_) + ")"; }
@@ -232,10 +230,6 @@ void DiskScan::ScanTimerTick() {
     // Hidden and system entries are not catalogued.
     if (entry.attributes & (fs::kHidden | fs::kSystem)) continue;
     if (entry.attributes & fs::kDirectory) {
-      if (dirs_found_ == kMaxScanDirs) {
-        Fail(ScanFailure::TooManyDirs, "ディレクトリの数が " + std::to_string(kMaxScanDirs) + " を超えました");
-        return;
-      }
       ++dirs_found_;
       dir_names_.push_back(entry.name);
       dir_raw_.push_back(std::move(entry.name));
@@ -247,19 +241,11 @@ void DiskScan::ScanTimerTick() {
       subdir_seen_ = true;
     } else {
       if (entry.link) ++links_;
-      if (files_found_ == kMaxScanFiles) {
-        Fail(ScanFailure::TooManyFiles, "ファイルの数が " + std::to_string(kMaxScanFiles) + " を超えました");
-        return;
-      }
       ++files_found_;
-      // A name the code page cannot hold is written with "?" in its place
-      // by the record encoder.
-      FileRecord r = MakeFileRecord(std::move(entry.name), ShortDate(entry.mtime), scan_index_,
-                                    ClampToInt32(entry.size));
-      if (Status s = files_.Write(files_found_, r); !s) {
-        Fail(ScanFailure::WriteFailed, s.error);
-        return;
-      }
+      // Whole names and sizes: what the record files cannot hold goes to
+      // wide.dat when the disk is written (disk_layout.h).
+      disk_.files.push_back(MakeFileRecord(std::move(entry.name), ShortDate(entry.mtime), scan_index_,
+                                           static_cast<std::int64_t>(std::min<std::uint64_t>(entry.size, INT64_MAX))));
     }
   }
   dir_end_[static_cast<std::size_t>(scan_index_)] = files_found_;
@@ -277,33 +263,43 @@ void DiskScan::ScanTimerTick() {
 }
 
 void DiskScan::FinishScan() {
-  if (Status s = files_.Close(); !s) {
-    Fail(ScanFailure::WriteFailed, s.error);
-    return;
-  }
-  {
-    RecordWriter dirs;
-    Status s = dirs.OpenDir(store_, temp_.name(), RecordWriter::Mode::Create);
-    for (int n = 1; s && n <= dirs_found_ + 1; ++n) {
-      auto i = static_cast<std::size_t>(n - 1);
-      s = dirs.Write(n, MakeDirRecord(dir_names_[i], dir_end_[i], parent_of_[i]));
-    }
-    if (Status c = dirs.Close(); s && !c) s = c;
-    if (!s) {
-      Fail(ScanFailure::WriteFailed, s.error);
-      return;
-    }
-  }
   auto space = space_();
   if (!space) {
     Fail(ScanFailure::NotReady, params_.drive + ": ドライブの容量を調べられません");
     return;
   }
+  disk_.dirs.clear();
+  for (int n = 0; n <= dirs_found_; ++n) {
+    auto i = static_cast<std::size_t>(n);
+    disk_.dirs.push_back(MakeDirRecord(dir_names_[i], dir_end_[i], parent_of_[i]));
+  }
+  disk_.TotalBytes = static_cast<std::int64_t>(std::min<std::uint64_t>(space->first, INT64_MAX));
+  disk_.FreeBytes = static_cast<std::int64_t>(std::min<std::uint64_t>(space->second, INT64_MAX));
+  DiskFiles files;
+  Status s = BuildDiskFiles(disk_, files);
+  if (s) s = WriteDiskFiles(store_, temp_.name(), files);
+  if (!s) {
+    Fail(ScanFailure::WriteFailed, s.error);
+    return;
+  }
+  wide_ = files.wide();
+  if (wide_) {
+    // Whether the folders, files, names or sizes went beyond the record
+    // files, or only the drive's bytes did (which no reader of the records
+    // misses).
+    const auto total = disk_.TotalBytes, free = disk_.FreeBytes;
+    disk_.TotalBytes = disk_.FreeBytes = 0;
+    wide_records_ = !DiskFits(disk_);
+    disk_.TotalBytes = total;
+    disk_.FreeBytes = free;
+    legacy_dirs_ = files.DirCount;
+    legacy_files_ = files.FileCount;
+  }
   entry_ = DiskEntry{params_.name,
-                     dirs_found_,
-                     files_found_,
-                     ClampToInt32(space->first),
-                     ClampToInt32(space->second),
+                     files.DirCount,
+                     files.FileCount,
+                     files.TotalBytes,
+                     files.FreeBytes,
                      params_.genre,
                      today_.empty() ? TodayText() : today_};
   if (Status s = InstallDisk(store_, temp_.name(), entry_); !s) {
@@ -325,6 +321,12 @@ std::optional<Notice> DiskScan::FailureNotice() const {
 
 std::vector<std::string> DiskScan::ReportLines() const {
   std::vector<std::string> lines;
+  if (wide_records_) {
+    lines.push_back("file.dat と dir.dat に入りきらない分は wide.dat にだけあります (全 " +
+                    std::to_string(dirs_found_) + " フォルダ・" + std::to_string(files_found_) +
+                    " ファイルのうち、元の形式で読めるのは " + std::to_string(legacy_dirs_) + " フォルダ・" +
+                    std::to_string(legacy_files_) + " ファイルで、長い名前や 2 GiB を超える大きさは切り詰めてあります)");
+  }
   if (links_ > 0) {
     lines.push_back("シンボリックリンク " + std::to_string(links_) +
                     " 個はたどらずに、リンクそのものをファイルとして登録しました");
@@ -335,7 +337,6 @@ std::vector<std::string> DiskScan::ReportLines() const {
 }
 
 void DiskScan::Fail(ScanFailure f, std::string error) {
-  (void)files_.Close();
   temp_.Remove(store_);
   failure_ = f;
   error_ = std::move(error);
@@ -344,7 +345,6 @@ void DiskScan::Fail(ScanFailure f, std::string error) {
 
 void DiskScan::Cancel() {
   if (state_ != State::Running) return;
-  (void)files_.Close();
   temp_.Remove(store_);
   state_ = State::Cancelled;
 }

@@ -20,6 +20,7 @@
 #include "catalog/records.h"
 #include "catalog/status.h"
 #include "catalog/temp_folder.h"
+#include "catalog/wide_file.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/message_box.h"
 
@@ -129,8 +130,9 @@ class DiskScan {
   DiskScan(const DiskScan&) = delete;
   DiskScan& operator=(const DiskScan&) = delete;
 
-  // Makes the temporary folder and opens file.dat in it; a failure ends the
-  // walk at once (state Failed).
+  // Makes the temporary folder; a failure ends the walk at once (state
+  // Failed). The records are gathered in memory and written into it, as
+  // BuildDiskFiles lays them out, when the walk is over.
   void Start();
 
   // Scans one directory; the last one also writes dir.dat and runs
@@ -148,7 +150,8 @@ class DiskScan {
   // or for Unreadable one that names the folder).
   std::optional<Notice> FailureNotice() const;
 
-  // What a finished walk tells besides its counts, a line each: how many
+  // What a finished walk tells besides its counts, a line each: what only
+  // wide.dat holds (unless only the drive's bytes passed 2 GiB), how many
   // links were recorded as files, the folders of other file systems that
   // were not entered, the folders that could not be opened (recorded empty).
   std::vector<std::string> ReportLines() const;
@@ -163,6 +166,8 @@ class DiskScan {
 
   // The entry appended to the index (valid once state() is Done).
   const DiskEntry& entry() const { return entry_; }
+  // Whether the disk went beyond the record files and got wide.dat.
+  bool wide() const { return wide_; }
 
   // Fixes the registration date (tests).
   void set_today(std::string today) { today_ = std::move(today); }
@@ -181,7 +186,10 @@ class DiskScan {
   Lister lister_;
   SpaceQuery space_;
   TempFolder temp_;
-  RecordWriter files_;
+  WideDisk disk_;  // the files found so far; the folders at the end
+  bool wide_ = false;
+  bool wide_records_ = false;  // wide for more than the drive's bytes
+  int legacy_dirs_ = 0, legacy_files_ = 0;
 
   std::vector<std::string> dir_names_;   // UTF-8 names as recorded, by directory number
   std::vector<std::string> dir_raw_;     // names as on disk, for the paths

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_check.h"
+#include "catalog/disk_layout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -96,13 +97,121 @@ Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskFor
   std::vector<std::string> findings;
   const bool whole = read ? CheckDiskBytes(out.entry, out.files.bytes(), out.dirs, findings)
                           : CheckDisk(store, out.entry, findings);
-  if (!whole) {
+  if (whole && read) {
+    if (Status s = OpenWideDisk(store, disk, out.wide, &out.entry); !s) findings.push_back(s.error);
+  }
+  if (!findings.empty()) {
     std::string text = std::string(disk) + " に問題があるので変更しません: " + findings.front();
     if (findings.size() > 1) text += " (ほか " + std::to_string(findings.size() - 1) + " 件)";
     return Status::Fail(StoreError::Damaged, text + "。zumora check で確かめてください");
   }
   return read;
 }
+
+Status WholeDisk(const DiskForEdit& d, WideDisk& out) {
+  if (d.wide) {
+    out = d.wide->view.Whole();
+    return Status::Ok();
+  }
+  out = WideDisk();
+  out.TotalBytes = d.entry.TotalBytes;
+  out.FreeBytes = d.entry.FreeBytes;
+  out.dirs.resize(static_cast<std::size_t>(d.entry.DirCount) + 1);
+  for (std::size_t k = 0; k < out.dirs.size(); ++k) {
+    if (Status s = DecodeDirRecord(d.dirs.data() + k * kDirRecordSize, out.dirs[k]); !s) return s;
+  }
+  out.files.resize(static_cast<std::size_t>(d.entry.FileCount));
+  for (std::size_t i = 0; i < out.files.size(); ++i) {
+    if (Status s = DecodeFileRecord(d.files.data() + i * kFileRecordSize, out.files[i]); !s) return s;
+  }
+  return Status::Ok();
+}
+
+Status WholeDiskRange(const DiskForEdit& d, int dir_no, WideDisk& w, int& first, int& last) {
+  if (Status s = WholeDisk(d, w); !s) return s;
+  return WholeRange(w, d.entry.Name, dir_no, first, last);
+}
+
+Status WholeRange(const WideDisk& w, std::string_view disk, int dir_no, int& first, int& last) {
+  if (dir_no < 0 || static_cast<std::size_t>(dir_no) >= w.dirs.size()) {
+    return Status::Fail(StoreError::NotFound,
+                        std::string(disk) + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
+  }
+  first = dir_no == 0 ? 1 : w.dirs[static_cast<std::size_t>(dir_no) - 1].LastFile + 1;
+  last = w.dirs[static_cast<std::size_t>(dir_no)].LastFile;
+  return Status::Ok();
+}
+
+Status CommitWholeDisk(const CatalogStore& store, DiskForEdit& d, const WideDisk& disk) {
+  DiskFiles files;
+  if (Status s = BuildDiskFiles(disk, files, /*keep_wide=*/true); !s) return s;
+  d.entry.DirCount = files.DirCount;
+  d.entry.FileCount = files.FileCount;
+  d.entry.TotalBytes = files.TotalBytes;
+  d.entry.FreeBytes = files.FreeBytes;
+  return ReplaceDiskFilesLocked(store, d.entry,
+                                {{kFileRecordsFile, {files.file_dat}},
+                                 {kDirRecordsFile, {files.dir_dat}},
+                                 {kWideFile, {files.wide_dat}}});
+}
+
+namespace {
+
+int WholeFind(const WideDisk& w, int first, int last, std::string_view name) {
+  for (int i = first; i <= last; ++i) {
+    if (w.files[static_cast<std::size_t>(i) - 1].Name == name) return i;
+  }
+  return 0;
+}
+
+void ShiftWhole(WideDisk& w, int from, int delta) {
+  for (std::size_t k = static_cast<std::size_t>(from); k < w.dirs.size(); ++k) w.dirs[k].LastFile += delta;
+}
+
+FileRecordEdit EditOf(const WideDisk& w, std::string_view disk, int dir_no, int record, std::string name) {
+  FileRecordEdit out;
+  out.FileCount = static_cast<int>(w.files.size());
+  for (const DirRecord& r : w.dirs) out.DirEnd.push_back(r.LastFile);
+  (void)WholeRange(w, disk, dir_no, out.ShownFirst, out.ShownLast);
+  out.Record = record;
+  out.Name = std::move(name);
+  return out;
+}
+
+Status AddToWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                      FileRecordEdit& out) {
+  WideDisk w;
+  int first = 0, last = 0;
+  if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;
+  if (WholeFind(w, first, last, name)) {
+    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(name) + "がすでにあります");
+  }
+  w.files.insert(w.files.begin() + (first - 1), MakeFileRecord(std::string(name), "", dir_no, 0));
+  ShiftWhole(w, dir_no, +1);
+  if (Status s = CommitWholeDisk(store, d, w); !s) return s;
+  out = EditOf(w, d.entry.Name, dir_no, first, std::string(name));
+  return Status::Ok();
+}
+
+Status DeleteFromWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                           FileRecordEdit& out) {
+  WideDisk w;
+  int first = 0, last = 0;
+  if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;
+  const int j = WholeFind(w, first, last, name);
+  if (j == 0) {
+    return Status::Fail(StoreError::NotFound, d.entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+  }
+  const std::int64_t size = std::max<std::int64_t>(0, w.files[static_cast<std::size_t>(j) - 1].Size);
+  w.files.erase(w.files.begin() + (j - 1));
+  ShiftWhole(w, dir_no, -1);
+  w.FreeBytes = size > INT64_MAX - w.FreeBytes ? INT64_MAX : w.FreeBytes + size;
+  if (Status s = CommitWholeDisk(store, d, w); !s) return s;
+  out = EditOf(w, d.entry.Name, dir_no, j, std::string(name));
+  return Status::Ok();
+}
+
+}  // namespace
 
 Status CheckRecordText(std::string_view text, bool is_name) {
   if (is_name && text.empty()) return Status::Fail(StoreError::BadName, "ファイル名が空です");
@@ -128,6 +237,7 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
 
   DiskForEdit d;
   if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  if (d.wide) return AddToWholeDisk(store, d, dir_no, name, out);
   int first = 0, last = 0, held = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;
   if (d.entry.FileCount >= kMaxRecordNumber) {
@@ -155,6 +265,7 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
                         FileRecordEdit& out) {
   DiskForEdit d;
   if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  if (d.wide) return DeleteFromWholeDisk(store, d, dir_no, name, out);
   int first = 0, last = 0, j = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;
   if (Status s = d.Find(first, last, name, j); !s) return s;
@@ -170,8 +281,8 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
   d.entry.FileCount = count - 1;
   // The file's size is free space again; a negative size (a damaged record)
   // frees nothing.
-  const std::int64_t free = std::int64_t{d.entry.FreeBytes} + std::max<std::int64_t>(0, gone.Size);
-  d.entry.FreeBytes = static_cast<std::int32_t>(std::min<std::int64_t>(free, INT32_MAX));
+  const std::int64_t free = d.entry.FreeBytes + std::max<std::int64_t>(0, gone.Size);
+  d.entry.FreeBytes = std::min<std::int64_t>(free, INT32_MAX);
   return Commit(store, d, std::move(pieces), dir_no, j, gone.Name, out);
 }
 

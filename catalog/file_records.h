@@ -16,6 +16,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
+#include "catalog/wide_disk.h"
 #include "platform/fs/mapped_file.h"
 
 #include <string>
@@ -33,6 +34,7 @@ struct DiskForEdit {
   DiskEntry entry;
   fs::MappedFile files;  // file.dat, stale records beyond FileCount included
   std::string dirs;      // dir.dat, DirCount + 1 records
+  std::shared_ptr<const OpenedWide> wide;  // wide.dat, null for a disk that is not wide
 
   // The file records of directory `dir_no`, first..last (empty when
   // last == first - 1); NotFound for a number the disk does not have.
@@ -43,8 +45,20 @@ struct DiskForEdit {
 };
 
 // Takes the lock (finishing what a dead writer left), then reads the disk.
-// Damaged, with the first problem found, when CheckDisk does not pass.
+// Damaged, with the first problem found, when CheckDisk does not pass or
+// the disk's wide.dat is damaged or missing.
 Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskForEdit& out);
+
+// An edit of a whole disk in memory: a wide disk's wide.dat, or the record
+// files of one an edit makes wide. WholeDisk gives it; CommitWholeDisk
+// writes it again as wide.dat, its legacy view and the index's counts in
+// one change through the journal.
+Status WholeDisk(const DiskForEdit& d, WideDisk& out);
+Status CommitWholeDisk(const CatalogStore& store, DiskForEdit& d, const WideDisk& disk);
+// The records first..last of folder `dir_no` of a whole disk; NotFound for
+// a folder it does not have. WholeDiskRange gives the whole disk with them.
+Status WholeRange(const WideDisk& w, std::string_view disk, int dir_no, int& first, int& last);
+Status WholeDiskRange(const DiskForEdit& d, int dir_no, WideDisk& w, int& first, int& last);
 
 // BadName for a text no record should hold: control characters (they would
 // break the lines of every listing), and for a name also the empty text.
@@ -62,8 +76,9 @@ struct FileRecordEdit {
 
 // Inserts a record named `name` at the front of directory `dir_no`: no
 // title, a blank date, size 0, DirNo `dir_no`. Every LastFile from that
-// directory on grows by one and FileCount by one. Refused with Full at
-// 32,767 records and with Exists when the directory holds the name already.
+// directory on grows by one and FileCount by one. Refused with Exists when
+// the directory holds the name already, and on a disk that is not wide with
+// Full at 32,767 records. A wide disk keeps the name whole.
 Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                      FileRecordEdit& out);
 
@@ -71,7 +86,8 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
 // after it move down one place and the last one stays behind as a stale
 // copy beyond FileCount. Every LastFile from that directory on shrinks by
 // one, FileCount by one, and the file's size is added to FreeBytes (at most
-// 2,147,483,647). NotFound when the directory holds no such name.
+// 2,147,483,647 in the index; a wide disk keeps the whole sum in wide.dat).
+// NotFound when the directory holds no such name.
 Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                         FileRecordEdit& out);
 

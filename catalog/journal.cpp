@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalog/catalog_store.h"
+#include "catalog/wide_file.h"
 
 namespace vu::catalog {
 namespace {
@@ -198,7 +199,7 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       if (!Unescaped(w[1], out.original) || out.original.empty()) return Bad("original の行が壊れています");
     } else if (key == "file" && w.size() == 4) {
       NewFileSum f;
-      if (!Unescaped(w[1], f.name) || (f.name != kFileRecordsFile && f.name != kDirRecordsFile) ||
+      if (!Unescaped(w[1], f.name) || (f.name != kFileRecordsFile && f.name != kDirRecordsFile && f.name != kWideFile) ||
           !Number(w[2], f.size) || w[3].size() != 8 || !Number(w[3], f.crc, 16)) {
         return Bad("file の行が壊れています");
       }

@@ -34,7 +34,7 @@ inline constexpr const char* kLockFile = "catalog;lock";
 // A new version of one file of a disk folder, written beside it as
 // NAME + kNewFileSuffix before the journal names it.
 struct NewFileSum {
-  std::string name;  // "file.dat", "dir.dat"
+  std::string name;  // "file.dat", "dir.dat", "wide.dat"
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
 

@@ -126,7 +126,7 @@ void LogImport::FinishLibrary() {
     have_temp_ = false;
   }
   open_ = false;
-  report_.disks.push_back({name_, files_, entry.TotalBytes});
+  report_.disks.push_back({name_, files_, static_cast<std::int32_t>(entry.TotalBytes)});
   report_.files += static_cast<std::uint64_t>(files_);
 }
 

@@ -107,8 +107,14 @@ FileRecordReader::~FileRecordReader() = default;
 FileRecordReader::FileRecordReader(FileRecordReader&&) noexcept = default;
 FileRecordReader& FileRecordReader::operator=(FileRecordReader&&) noexcept = default;
 
-Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk) {
+Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk, Records which) {
   io_.reset();
+  wide_.reset();
+  where_ = std::string(disk) + "/" + kWideFile;
+  if (which == Records::Whole) {
+    if (Status s = OpenWideDisk(store, disk, wide_); !s) return s;
+    if (wide_) return Status::Ok();
+  }
   std::string path;
   if (Status s = store.DiskFilePath(disk, kFileRecordsFile, path); !s) return s;
   where_ = std::string(disk) + "/" + kFileRecordsFile;
@@ -119,15 +125,32 @@ Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk) 
 }
 
 Status FileRecordReader::OpenBytes(std::string_view bytes) {
+  wide_.reset();
   where_ = kFileRecordsFile;
   io_ = std::make_unique<detail::RecordIo>(kFileRecordSize);
   io_->OpenBytes(bytes);
   return Status::Ok();
 }
 
-int FileRecordReader::count() const { return io_ ? io_->count() : 0; }
+int FileRecordReader::count() const {
+  if (wide_) return wide_->view.file_count();
+  return io_ ? io_->count() : 0;
+}
+
+Status FileRecordReader::CheckWide(int n) const {
+  if (n < 1 || n > wide_->view.file_count()) {
+    return Damaged(where_ + ": " + std::to_string(n) + " 件目がありません (" +
+                   std::to_string(wide_->view.file_count()) + " 件です)");
+  }
+  return Status::Ok();
+}
 
 Status FileRecordReader::Read(int n, FileRecord& out) {
+  if (wide_) {
+    if (Status s = CheckWide(n); !s) return s;
+    out = wide_->view.File(n);
+    return Status::Ok();
+  }
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   const char* bytes = nullptr;
   if (Status s = io_->Get(n, bytes, where_); !s) return s;
@@ -138,11 +161,18 @@ Status FileRecordReader::Read(int n, FileRecord& out) {
 }
 
 Status FileRecordReader::ReadBytes(int n, const char*& out) {
+  if (wide_) return Status::Fail(StoreError::Io, where_ + ": file.dat のレコードでは読めません");
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   return io_->Get(n, out, where_);
 }
 
 Status FileRecordReader::ReadNumbers(int n, FileRecordNumbers& out) {
+  if (wide_) {
+    if (Status s = CheckWide(n); !s) return s;
+    const WideView& v = wide_->view;
+    out = {static_cast<int>(v.FileName(n).size()), static_cast<int>(v.FileTitle(n).size()), v.DirNo(n), v.Size(n)};
+    return Status::Ok();
+  }
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   const char* bytes = nullptr;
   if (Status s = io_->Get(n, bytes, where_); !s) return s;
@@ -154,11 +184,24 @@ Status FileRecordReader::ReadNumbers(int n, FileRecordNumbers& out) {
 
 // ---- DirRecordReader ----
 
-Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk) {
+Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk, Records which) {
   records_.clear();
   errors_.clear();
+  wide_ = false;
   std::string path;
   if (Status s = store.DiskFilePath(disk, kDirRecordsFile, path); !s) return s;
+  std::shared_ptr<const OpenedWide> wide;
+  if (which == Records::Whole) {
+    if (Status s = OpenWideDisk(store, disk, wide); !s) return s;
+  }
+  if (wide) {
+    wide_ = true;
+    where_ = std::string(disk) + "/" + kWideFile;
+    records_.reserve(static_cast<std::size_t>(wide->view.dir_count()));
+    for (int n = 0; n < wide->view.dir_count(); ++n) records_.push_back(wide->view.Dir(n));
+    errors_.assign(records_.size(), std::string());
+    return Status::Ok();
+  }
   std::string where = std::string(disk) + "/" + kDirRecordsFile;
   detail::RecordIo io(kDirRecordSize);
   if (Status s = io.OpenFile(path, where); !s) return s;
@@ -179,6 +222,7 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk) {
 
 Status DirRecordReader::OpenBytes(std::string_view bytes) {
   where_ = kDirRecordsFile;
+  wide_ = false;
   std::size_t n = std::min<std::size_t>(bytes.size() / kDirRecordSize, kMaxDirRecords);
   records_.assign(n, DirRecord{});
   errors_.assign(n, std::string());

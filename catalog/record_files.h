@@ -7,11 +7,16 @@
 // record number beyond its last whole record is an error (Damaged), as is a
 // record whose lengths are impossible. Readers can also be opened over bytes
 // in memory (tests and fuzzing).
+//
+// Opened on a disk of the catalog, both readers go through OpenWideDisk: a
+// wide disk is read whole from its wide.dat, with the same record numbers,
+// and a disk whose wide.dat is damaged or missing does not open.
 #pragma once
 
 #include "catalog/catalog_store.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
+#include "catalog/wide_disk.h"
 
 #include <memory>
 #include <string>
@@ -24,6 +29,10 @@ namespace detail {
 class RecordIo;
 }
 
+// Whole: the disk as every reader sees it, wide.dat for a wide disk.
+// AsStored: file.dat and dir.dat themselves, for a look at the bytes.
+enum class Records { Whole, AsStored };
+
 class FileRecordReader {
  public:
   FileRecordReader();
@@ -31,32 +40,37 @@ class FileRecordReader {
   FileRecordReader(FileRecordReader&&) noexcept;
   FileRecordReader& operator=(FileRecordReader&&) noexcept;
 
-  Status Open(const CatalogStore& store, std::string_view disk);
+  Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
   // Records in `bytes`, which must stay as they are while the reader is used.
   Status OpenBytes(std::string_view bytes);
 
-  // Whole records in the file.
+  // Whole records in the file; every file of a wide disk.
   int count() const;
+  // wide.dat's records, null for a disk that is not wide.
+  const WideView* wide() const { return wide_ ? &wide_->view : nullptr; }
   // Record n, 1 <= n <= count().
   Status Read(int n, FileRecord& out);
   // Its numbers alone, without decoding its texts.
   Status ReadNumbers(int n, FileRecordNumbers& out);
   // Its kFileRecordSize bytes, valid until the next call, for a reader that
-  // decodes only the fields it tests.
+  // decodes only the fields it tests; refused for a wide disk (wide()).
   Status ReadBytes(int n, const char*& out);
 
  private:
+  Status CheckWide(int n) const;
+
   std::unique_ptr<detail::RecordIo> io_;
+  std::shared_ptr<const OpenedWide> wide_;
   std::string where_;
 };
 
 // Reads all of dir.dat at once (at most its first 2001 records, the most
-// directories a disk holds)
-// and answers the questions that need several records: a directory's path
+// directories the file holds; every folder of a wide disk) and answers the questions that need several records: a directory's path
 // and the range of its file records.
 class DirRecordReader {
  public:
-  Status Open(const CatalogStore& store, std::string_view disk);
+  Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
+  bool wide() const { return wide_; }
   Status OpenBytes(std::string_view bytes);
 
   int count() const { return static_cast<int>(records_.size()); }
@@ -79,6 +93,7 @@ class DirRecordReader {
   std::vector<DirRecord> records_;
   std::vector<std::string> errors_;  // per record; empty when it decoded
   std::string where_;
+  bool wide_ = false;
 };
 
 // Writes records by number. Consecutive records are gathered and written in

@@ -60,7 +60,7 @@ Status Damaged(std::string text) { return Status::Fail(StoreError::Damaged, std:
 
 }  // namespace
 
-FileRecord MakeFileRecord(std::string name, std::string date, int dir_no, std::int32_t size,
+FileRecord MakeFileRecord(std::string name, std::string date, int dir_no, std::int64_t size,
                           std::string title) {
   FileRecord r;
   r.NameLen = static_cast<int>(Cp932CharCount(name));
@@ -87,6 +87,7 @@ Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]) {
     return Damaged("NameLen または TitleLen が範囲外です");
   }
   if (!FitsInt16(r.DirNo)) return Damaged("DirNo が範囲外です (" + std::to_string(r.DirNo) + ")");
+  if (r.Size < INT32_MIN || r.Size > INT32_MAX) return Damaged("Size が範囲外です (" + std::to_string(r.Size) + ")");
   std::memset(out, 0, kFileRecordSize);
   PutText(out, kNameField, r.Name);
   PutLe16(out + 150, r.NameLen);
@@ -95,7 +96,7 @@ Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]) {
   PutLe16(out + 312, r.TitleLen);
   PutText(out + 314, kDateField, r.Date);
   PutLe16(out + 322, r.DirNo);
-  PutLe32(out + 324, r.Size);
+  PutLe32(out + 324, static_cast<std::int32_t>(r.Size));
   return Status::Ok();  // Reserved (328) stays zero
 }
 
@@ -197,6 +198,9 @@ Status FormatDiskEntry(const DiskEntry& e, std::string& out) {
   if (e.DirCount < 0 || e.DirCount > kMaxRecordNumber || e.FileCount < 0 || e.FileCount > kMaxRecordNumber) {
     return Damaged("DirCount または FileCount が 0〜32767 の範囲外です");
   }
+  if (e.TotalBytes < INT32_MIN || e.TotalBytes > INT32_MAX || e.FreeBytes < INT32_MIN || e.FreeBytes > INT32_MAX) {
+    return Damaged("TotalBytes または FreeBytes が 32 ビットの範囲外です");
+  }
   out += Cp932FromUtf8(e.Name) + "\r\n";
   AppendNumber(out, e.DirCount);
   AppendNumber(out, e.FileCount);
@@ -250,8 +254,8 @@ Status ParseIndex(std::string_view bytes, std::vector<IndexEntry>& out, bool* ta
     ie.entry.Name = text::Utf8FromCp932(lines[i].text);
     ie.entry.DirCount = static_cast<int>(v[0]);
     ie.entry.FileCount = static_cast<int>(v[1]);
-    ie.entry.TotalBytes = static_cast<std::int32_t>(v[2]);
-    ie.entry.FreeBytes = static_cast<std::int32_t>(v[3]);
+    ie.entry.TotalBytes = v[2];
+    ie.entry.FreeBytes = v[3];
     ie.entry.Genre = text::Utf8FromCp932(lines[i + 5].text);
     ie.entry.Date = text::Utf8FromCp932(lines[i + 6].text);
     std::size_t end = lines[i + 6].end;

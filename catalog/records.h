@@ -36,8 +36,10 @@ struct DiskEntry {
   std::string Name;
   int DirCount = 0;   // directories besides the root
   int FileCount = 0;  // valid records of file.dat
-  std::int32_t TotalBytes = 0;
-  std::int32_t FreeBytes = 0;
+  // The index keeps 32-bit values (FormatDiskEntry refuses others); a wide
+  // disk's true bytes are in its wide.dat.
+  std::int64_t TotalBytes = 0;
+  std::int64_t FreeBytes = 0;
   std::string Genre;
   std::string Date;  // "yyyy/mm/dd"
 
@@ -51,7 +53,7 @@ struct FileRecord {
   int TitleLen = 0;  // 0: no title, Title is then empty
   std::string Date;  // "yy/mm/dd", taken whole
   int DirNo = 0;
-  std::int32_t Size = 0;
+  std::int64_t Size = 0;  // file.dat keeps 32 bits: EncodeFileRecord refuses more
 
   bool operator==(const FileRecord&) const = default;
 };
@@ -66,12 +68,12 @@ struct DirRecord {
 };
 
 // A record with its lengths counted from its texts, as the scan writes it.
-FileRecord MakeFileRecord(std::string name, std::string date, int dir_no, std::int32_t size,
+FileRecord MakeFileRecord(std::string name, std::string date, int dir_no, std::int64_t size,
                           std::string title = {});
 DirRecord MakeDirRecord(std::string name, int last_file, int parent);
 
 // Encoding fails (Damaged) only for a length or number the field cannot
-// hold; texts longer than their field are cut at a character boundary.
+// hold (a size over 2,147,483,647 among them); texts longer than their field are cut at a character boundary.
 Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]);
 Status EncodeDirRecord(const DirRecord& r, char out[kDirRecordSize]);
 
@@ -88,7 +90,7 @@ struct FileRecordNumbers {
   int NameLen = 0;
   int TitleLen = 0;
   int DirNo = 0;
-  std::int32_t Size = 0;
+  std::int64_t Size = 0;
 };
 Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r);
 // The name alone, with the same refusals: for a search by name.

@@ -100,9 +100,11 @@ int Command::Usage(Context& ctx, std::string_view text) const {
   return kExitUsage;
 }
 
-bool Command::LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status) const {
+bool Command::LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status,
+                       catalog::Records which) const {
   catalog::Status s = ctx.store.FindDiskEntry(disk, entry);
   if (s) s = catalog::CheckDiskName(disk);  // listed, but no folder can be opened for it
+  if (s && which == catalog::Records::Whole) s = catalog::ApplyDiskTotals(ctx.store, entry);
   if (!s) {
     status = Fail(ctx, s);
     return false;
@@ -117,7 +119,7 @@ bool Command::LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& 
     status = Fail(ctx, s);
     return false;
   }
-  if (entry.DirCount + 1 > catalog::kMaxDirRecords) {
+  if (!dirs.wide() && entry.DirCount + 1 > catalog::kMaxDirRecords) {
     status = Fail(ctx, std::string(disk) + ": 索引の DirCount " + std::to_string(entry.DirCount) + " は 1 ディスクの上限 " +
                            std::to_string(catalog::kMaxDirRecords - 1) + " を超えています");
     return false;

@@ -62,8 +62,11 @@ class Command {
   int Fail(Context& ctx, const catalog::Status& s) const { return Fail(ctx, s.error); }
   // Wrong arguments: the message and the usage line; returns kExitUsage.
   int Usage(Context& ctx, std::string_view text) const;
-  // The index entry of a disk, or an error already reported.
-  bool LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status) const;
+  // The index entry of a disk, or an error already reported. With
+  // Records::Whole its counts and bytes are the disk's true ones
+  // (ReadDiskTotals); AsStored keeps the index's own values.
+  bool LoadDisk(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, int& status,
+                catalog::Records which = catalog::Records::Whole) const;
   // The entry and the disk's dir.dat, which must hold the DirCount + 1
   // records the entry promises; or an error already reported.
   bool LoadDirs(Context& ctx, std::string_view disk, catalog::DiskEntry& entry, catalog::DirRecordReader& dirs,

@@ -12,6 +12,7 @@ class DumpCommand : public Command {
   std::string_view summary() const override { return "索引の項目と全レコードを解読して表示 (破損の調査用)"; }
   std::string_view details() const override {
     return "dir.dat と file.dat の全レコードを、壊れていても読める限り表示します。\n"
+           "wide.dat のあるディスクは、その後に wide.dat の全フォルダと全ファイルを表示します。\n"
            "見つけた問題は \"! \" で始まる行でその場に示し、1 つでもあれば終了コード 1 で終わります。\n";
   }
 
@@ -20,7 +21,7 @@ class DumpCommand : public Command {
     const std::string& disk = args[0];
     catalog::DiskEntry e;
     int status = kExitOk;
-    if (!LoadDisk(ctx, disk, e, status)) return status;
+    if (!LoadDisk(ctx, disk, e, status, catalog::Records::AsStored)) return status;
     problems_ = 0;
     std::ostream& out = ctx.out;
     out << "[filebase.dat]\n"
@@ -30,7 +31,7 @@ class DumpCommand : public Command {
 
     catalog::DirRecordReader dirs;
     out << "\n[dir.dat]\n";
-    if (catalog::Status s = dirs.Open(ctx.store, disk); !s) {
+    if (catalog::Status s = dirs.Open(ctx.store, disk, catalog::Records::AsStored); !s) {
       Problem(out, s.error);
     } else {
       DumpDirs(out, e, dirs);
@@ -38,11 +39,12 @@ class DumpCommand : public Command {
 
     catalog::FileRecordReader files;
     out << "\n[file.dat]\n";
-    if (catalog::Status s = files.Open(ctx.store, disk); !s) {
+    if (catalog::Status s = files.Open(ctx.store, disk, catalog::Records::AsStored); !s) {
       Problem(out, s.error);
     } else {
       DumpFiles(out, e, dirs, files);
     }
+    DumpWide(out, ctx.store, e);
     if (problems_ > 0) return Fail(ctx, std::to_string(problems_) + " 件の問題があります");
     return kExitOk;
   }
@@ -140,6 +142,32 @@ class DumpCommand : public Command {
         Problem(out, "DirNo (" + std::to_string(r.DirNo) + ") が LastFile から決まるディレクトリ (" +
                          std::to_string(d) + ") と違います");
       }
+    }
+  }
+
+  // The whole disk as wide.dat holds it, when the disk has one.
+  void DumpWide(std::ostream& out, const catalog::CatalogStore& store, const catalog::DiskEntry& e) {
+    std::shared_ptr<const catalog::OpenedWide> wide;
+    catalog::Status s = catalog::OpenWideDisk(store, e.Name, wide, &e);
+    if (!s) {
+      out << "\n[" << catalog::kWideFile << "]\n";
+      Problem(out, s.error);
+      return;
+    }
+    if (!wide) return;
+    const catalog::WideView& v = wide->view;
+    out << "\n[" << catalog::kWideFile << "]\n"
+        << "Version\t" << catalog::kWideVersion << "\nDirCount\t" << v.dir_count() - 1 << "\nFileCount\t"
+        << v.file_count() << "\nTotalBytes\t" << v.total_bytes() << "\nFreeBytes\t" << v.free_bytes() << '\n';
+    out << "#\tdir\tName\tLastFile\tParent\n";
+    for (int n = 0; n < v.dir_count(); ++n) {
+      out << n + 1 << '\t' << n << '\t' << Shown(v.DirName(n)) << '\t' << v.LastFile(n) << '\t' << v.Parent(n)
+          << '\n';
+    }
+    out << "#\tName\tTitle\tDate\tDirNo\tSize\n";
+    for (int n = 1; n <= v.file_count(); ++n) {
+      out << n << '\t' << Shown(v.FileName(n)) << '\t' << Shown(v.FileTitle(n)) << '\t' << Shown(v.FileDate(n))
+          << '\t' << v.DirNo(n) << '\t' << v.Size(n) << '\n';
     }
   }
 

@@ -18,11 +18,14 @@ class ListCommand : public Command {
     if (!args.empty()) return Usage(ctx, "引数は要りません");
     std::vector<catalog::DiskEntry> entries;
     if (catalog::Status s = ctx.store.ReadDiskEntries(entries); !s) return Fail(ctx, s);
-    for (const auto& e : entries) {
+    int status = kExitOk;
+    for (auto e : entries) {
+      // A disk whose true size cannot be read is listed as the index has it.
+      if (catalog::Status s = catalog::ApplyDiskTotals(ctx.store, e); !s) status = Fail(ctx, s);
       ctx.out << Shown(e.Name) << '\t' << Shown(e.Genre) << '\t' << e.DirCount << '\t' << e.FileCount << '\t'
               << e.TotalBytes << '\t' << e.FreeBytes << '\t' << Shown(e.Date) << '\n';
     }
-    return kExitOk;
+    return status;
   }
 };
 

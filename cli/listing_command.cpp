@@ -64,7 +64,10 @@ class ListingCommand : public Command {
     std::stable_sort(rows.begin(), rows.end(), [](const browse::BrowserRow& a, const browse::BrowserRow& b) {
       return text::CodeUnitLess(a.name, b.name);
     });
-    const std::string text = browse::DirectoryListing(dir.entry.Name, BrowserPath(dir.path), rows);
+    // On the terminal the names are whole; the file and --cp932 keep the
+    // listing's column of 18 characters.
+    const std::string text =
+        browse::DirectoryListing(dir.entry.Name, BrowserPath(dir.path), rows, !to_file && !cp932);
 
     if (to_file) {
       if (catalog::Status s = browse::WriteListingFile(file, text); !s) return Fail(ctx, Shown(s.error));

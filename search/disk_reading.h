@@ -25,7 +25,15 @@ class DiskReading {
   int readable() const { return readable_; }
   catalog::FileRecordReader& records() { return records_; }
 
-  // Runs `each(bytes)` over records 1 to readable(), in runs of
+  // One record as `each` gets it: the file.dat bytes of a disk that is not
+  // wide, else record n of its wide.dat.
+  struct Record {
+    const char* bytes = nullptr;
+    const catalog::WideView* wide = nullptr;
+    int n = 0;
+  };
+
+  // Runs `each(record)` over records 1 to readable(), in runs of
   // kRunRecords. `each` gives the status of decoding its record; a failure
   // is a fault that ends the disk there. After each run `end_run(records)`
   // hands over what the run found and returns false to stop (cancelled).
@@ -35,10 +43,11 @@ class DiskReading {
     for (int first = 1; first <= readable_; first += kRunRecords) {
       const int end = std::min(readable_, first + kRunRecords - 1);
       int n = first;
+      const catalog::WideView* wide = records_.wide();
       for (; n <= end; ++n) {
-        const char* bytes = nullptr;
-        catalog::Status s = records_.ReadBytes(n, bytes);
-        if (s) s = each(bytes);
+        Record record{nullptr, wide, n};
+        catalog::Status s = wide ? catalog::Status::Ok() : records_.ReadBytes(n, record.bytes);
+        if (s) s = each(record);
         if (!s) {
           NoteFault(s.error + " (" + std::to_string(n) + " 件目)");
           break;

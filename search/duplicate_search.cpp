@@ -156,8 +156,15 @@ struct DuplicateSearch::State {
     CollectedChunk kept;
     kept.disk = static_cast<std::uint32_t>(index);
     disk.ForEachRecord(
-        [&](const char* bytes) {
-          catalog::Status s = catalog::DecodeFileRecord(bytes, record);
+        [&](const DiskReading::Record& at) {
+          if (at.wide) {
+            const std::string_view name = at.wide->FileName(at.n);
+            if (browse::DuplicateSearchChecks(request.mode, request.masks, name)) {
+              kept.Add(name, at.wide->FileTitle(at.n), at.wide->DirNo(at.n));
+            }
+            return catalog::Status::Ok();
+          }
+          catalog::Status s = catalog::DecodeFileRecord(at.bytes, record);
           if (s && browse::DuplicateSearchChecks(request.mode, request.masks, record.Name)) {
             kept.Add(record.Name, record.Title, record.DirNo);
           }

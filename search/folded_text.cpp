@@ -66,6 +66,18 @@ std::size_t SlowFold(std::string_view field, std::size_t len, char32_t* out) {
 
 }  // namespace
 
+void FoldText(std::string_view utf8, std::u32string& out) {
+  out.clear();
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    // Most names: upper case without a round through the converters.
+    for (char c : utf8) out.push_back(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    return;
+  }
+  out = DecodeUtf8Lossless(text::ToUpper(text::ToCp932Forms(utf8)));
+}
+
 std::size_t FoldField(std::string_view field, int len, char32_t* out) {
   if (len <= 0) return 0;
   const FoldTable& t = Table();

@@ -23,4 +23,9 @@ inline constexpr std::size_t kMaxFieldChars = 160;
 // written.
 std::size_t FoldField(std::string_view field, int len, char32_t* out);
 
+// The same view of a whole UTF-8 text (a name or title of wide.dat): the
+// code page's own forms of the characters it has, upper-cased, as code
+// points in `out`.
+void FoldText(std::string_view utf8, std::u32string& out);
+
 }  // namespace vu::search

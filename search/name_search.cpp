@@ -24,7 +24,7 @@ std::string MatchedForm(std::string_view typed) { return text::ToUpper(text::ToC
 
 std::string SearchPatternProblem(std::string_view typed) {
   if (typed.empty()) return "検索するパターンが空です";
-  std::string why = browse::PatternProblem(text::ToCp932Forms(typed));
+  std::string why = browse::WildcardProblem(text::ToCp932Forms(typed));
   if (why.empty()) return {};
   return "パターン \"" + std::string(typed) + "\" は使えません: " + why;
 }
@@ -55,11 +55,23 @@ struct NameSearch::State {
     const std::size_t offset = request.field == SearchField::Name ? 0 : 152;
     const std::size_t size = request.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
     char32_t folded[kMaxFieldChars];
+    std::u32string wide_folded;
     catalog::FileRecord record;
     catalog::FileRecordNumbers numbers;
     std::vector<SearchRow> rows;
     disk.ForEachRecord(
-        [&](const char* bytes) {
+        [&](const DiskReading::Record& at) {
+          if (at.wide) {
+            const catalog::WideView& w = *at.wide;
+            const std::string_view text = request.field == SearchField::Name ? w.FileName(at.n) : w.FileTitle(at.n);
+            FoldText(text, wide_folded);
+            if (pattern->Matches(wide_folded)) {
+              rows.push_back({std::string(w.FileName(at.n)), request.disks[index].name, disk.Path(w.DirNo(at.n)),
+                              std::string(w.FileTitle(at.n))});
+            }
+            return catalog::Status::Ok();
+          }
+          const char* bytes = at.bytes;
           catalog::Status s = catalog::DecodeFileRecordNumbers(bytes, numbers);
           if (!s) return s;
           const int len = request.field == SearchField::Name ? numbers.NameLen : numbers.TitleLen;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "catalog/disk_list.h"
+#include "catalog/wide_disk.h"
 
 namespace vu::search {
 
@@ -24,7 +25,11 @@ catalog::Status ChooseDisks(const catalog::CatalogStore& store, const std::vecto
   for (const auto& e : entries) {
     if (!wanted.empty() && !wanted.count(e.Name)) continue;
     if (!taken.insert(e.Name).second) continue;  // a name the index holds twice: its first entry
-    out.push_back({e.Name, e.FileCount});
+    // A wide disk is read whole; one whose size cannot be read keeps the
+    // index's count and shows its fault when the search opens it.
+    catalog::DiskEntry whole = e;
+    (void)catalog::ApplyDiskTotals(store, whole);
+    out.push_back({e.Name, whole.FileCount});
   }
   return catalog::Status::Ok();
 }

@@ -10,6 +10,7 @@
 
 #include "browse/ui/frDataBase.h"
 #include "catalog/catalog_store.h"
+#include "catalog/wide_disk.h"
 #include "platform/settings/settings_store.h"
 #include "state/shared_state.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vu::catalog::DiskEntry e;
   if (!vu::catalog::CatalogStore(".").FindDiskEntry("BIG", e)) return 1;
+  // The true counts, as the catalog window hands them over for a wide disk.
+  if (!vu::catalog::ApplyDiskTotals(vu::catalog::CatalogStore("."), e)) return 1;
   auto& s = vu::Shared();
   s.CurrentDisk = e.Name;
   s.DirCount = e.DirCount;

@@ -2,18 +2,28 @@
 // of every disk of a catalog.
 //
 //   bench_catalog_read make DIR DISKS FILES   writes a synthetic catalog
+//   bench_catalog_read make-wide DIR DISKS FILES PER_FOLDER NAMES
+//                                             wide disks: FILES records in
+//                                             folders of PER_FOLDER (0: all in
+//                                             the root), names taken in turn
+//                                             from the lines of NAMES, some
+//                                             sizes over 2 GiB, disk BIG first
 //   bench_catalog_read read DIR               reads it all, prints the figures
 //
 // The synthetic disks look like real ones: a quarter of the names are
 // double-byte, a fifth of the files have a title, 400 directories.
 #include "catalog/catalog_store.h"
 #include "catalog/record_files.h"
+#include "catalog/wide_disk.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using namespace vu::catalog;
 
@@ -56,6 +66,45 @@ int Make(const std::string& dir, int disks, int files) {
   return 0;
 }
 
+int MakeWide(const std::string& dir, int disks, int files, int per_folder, const std::string& names_file) {
+  std::vector<std::string> names;
+  std::ifstream in(names_file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '.') names.push_back(line);
+  }
+  if (names.empty()) return Fail(Status::Fail(StoreError::NotFound, names_file + ": 名前がありません"));
+  CatalogStore store(dir);
+  std::filesystem::create_directories(dir);
+  if (Status s = store.EnsureCatalogFiles(); !s) return Fail(s);
+  std::size_t next = 0;
+  for (int d = 0; d < disks; ++d) {
+    WideDisk w;
+    const int folders = per_folder > 0 ? (files + per_folder - 1) / per_folder : 0;
+    w.dirs.push_back(MakeDirRecord("d:", per_folder > 0 ? 0 : files, 0));
+    for (int k = 1; k <= folders; ++k) {
+      w.dirs.push_back(MakeDirRecord("dir" + std::to_string(k), std::min(files, k * per_folder), (k - 1) / 16));
+    }
+    for (int n = 1; n <= files; ++n) {
+      const int folder = per_folder > 0 ? (n - 1) / per_folder + 1 : 0;
+      const std::int64_t size = n % 97 == 0 ? (5LL << 30) + n : n * 100LL;
+      // Each name once within its folder, as a real one holds them.
+      std::string name = names[next++ % names.size()];
+      if (next > names.size()) name += "." + std::to_string(n);
+      w.files.push_back(MakeFileRecord(std::move(name), "97/05/12", folder, size, n % 5 == 0 ? "説明 " + std::to_string(n) : ""));
+    }
+    w.TotalBytes = 4000LL << 30;
+    w.FreeBytes = 1000LL << 30;
+    DiskFiles out;
+    if (Status s = BuildDiskFiles(w, out); !s) return Fail(s);
+    const std::string name = d == 0 ? "BIG" : "WIDE" + std::to_string(d);
+    std::filesystem::create_directories(std::filesystem::path(dir) / name);
+    if (Status s = WriteDiskFiles(store, name, out); !s) return Fail(s);
+    DiskEntry e{name, out.DirCount, out.FileCount, out.TotalBytes, out.FreeBytes, "HDD", "2026/12/21"};
+    if (Status s = store.AppendDiskEntry(e); !s) return Fail(s);
+  }
+  return 0;
+}
+
 int Read(const std::string& dir) {
   CatalogStore store(dir);
   auto start = std::chrono::steady_clock::now();
@@ -82,6 +131,9 @@ int Read(const std::string& dir) {
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "make" && argc == 5) return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (cmd == "make-wide" && argc == 7) {
+    return MakeWide(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+  }
   if (cmd == "read" && argc == 3) return Read(argv[2]);
   std::fprintf(stderr, "usage: bench_catalog_read make DIR DISKS FILES | read DIR\n");
   return 2;

@@ -22,6 +22,7 @@
 #include "catalog/catalog_store.h"
 #include "catalog/disk_edit.h"
 #include "catalog/disk_list.h"
+#include "catalog/wide_disk.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/catalog_handlers.h"
@@ -255,9 +256,12 @@ void Main::FillDiskList() {
   for (const auto& e : entries) {
     List1->addItem(Q(e.Name));
     if (all || genre == Q(e.Genre)) {
-      auto* row = new QTreeWidgetItem(QStringList{Q(e.Name), Q(catalog::SizeText(e.TotalBytes)),
-                                                  Q(catalog::SizeText(e.FreeBytes)),
-                                                  QString::number(e.FileCount), Q(e.Date)});
+      // A wide disk shows its true size; one that cannot be read, the index's.
+      catalog::DiskEntry whole = e;
+      (void)catalog::ApplyDiskTotals(WorkingCatalog(), whole);
+      auto* row = new QTreeWidgetItem(QStringList{Q(e.Name), Q(catalog::SizeText(whole.TotalBytes)),
+                                                  Q(catalog::SizeText(whole.FreeBytes)),
+                                                  QString::number(whole.FileCount), Q(e.Date)});
       rows << row;
     }
   }
@@ -326,6 +330,7 @@ void Main::OpenBrowser() {
   s.CurrentDisk = item->text(0).toStdString();
   catalog::DiskEntry e;
   if (WorkingCatalog().FindDiskEntry(s.CurrentDisk, e)) {
+    (void)catalog::ApplyDiskTotals(WorkingCatalog(), e);
     s.DirCount = e.DirCount;
     s.FileCount = e.FileCount;
   }
@@ -383,7 +388,7 @@ void Main::ConfirmSelection() {
     if (!List2->item(i)->isSelected()) continue;
     std::string name = List2->item(i)->text().toStdString();
     catalog::DiskEntry e;
-    (void)WorkingCatalog().FindDiskEntry(name, e);
+    if (WorkingCatalog().FindDiskEntry(name, e)) (void)catalog::ApplyDiskTotals(WorkingCatalog(), e);
     s.SelectedDisks.push_back(name);
     s.SelectedFileCounts.push_back(e.FileCount);
   }

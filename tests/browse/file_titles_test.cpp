@@ -1,6 +1,7 @@
 // Titles stored as the layout holds them: only Title and TitleLen of the one
-// record change, the text cut at 160 bytes and "?" where code page 932 has
-// no character, and the whole catalog checked after every edit.
+// record change, and the whole catalog is checked after every edit. A title
+// the layout cannot keep whole (over 160 bytes, a character code page 932
+// lacks) is kept whole in wide.dat, and file.dat holds it cut, with "?".
 #include "browse/file_titles.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ struct Case {
   int record;             // the record that changes
   std::string expected;   // its bytes afterwards
   std::string shown;      // the title returned
+  bool widens = false;    // the disk gets wide.dat, and its root the mark
 };
 
 const Case kCases[] = {
@@ -46,13 +48,13 @@ const Case kCases[] = {
      FileRecordBytes("\x83\x5c\x83\x74\x83\x67\x88\xea\x97\x97.TXT", 9, "", 0, "98/01/02", 2, 42), ""},
     {"the last directory", 3, "LHA.EXE", "x", 4, FileRecordBytes("LHA.EXE", 7, "x", 1, "96/12/31", 3, 40000), "x"},
     {"cut at 160 bytes; the length counts the whole text", 0, "README.TXT", std::string(200, 'a'), 1,
-     FileRecordBytes("README.TXT", 10, std::string(160, 'a'), 200, "97/05/12", 0, 1234), std::string(160, 'a')},
+     FileRecordBytes("README.TXT", 10, std::string(160, 'a'), 200, "97/05/12", 0, 1234), std::string(200, 'a'),
+     true},
     {"cut before a double-byte character that does not fit", 0, "表示.LZH", "A" + Repeat("表", 80), 2,
      FileRecordBytes("\x95\x5c\x8e\xa6.LZH", 6, "A" + Repeat("\x95\x5c", 79), 81, "97/05/13", 0, 56789),
-     // The field's padding blank is the 81st character readers take.
-     "A" + Repeat("表", 79) + " "},
+     "A" + Repeat("表", 80), true},
     {"a character code page 932 lacks", 0, "README.TXT", "café", 1,
-     FileRecordBytes("README.TXT", 10, "caf?", 4, "97/05/12", 0, 1234), "caf?"},
+     FileRecordBytes("README.TXT", 10, "caf?", 4, "97/05/12", 0, 1234), "café", true},
 };
 
 class Titles : public ::testing::Test {
@@ -72,6 +74,7 @@ TEST_F(Titles, OnlyTheRecordsTitleChangesAsTheLayoutStoresIt) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     WriteSampleDisk(tmp_.path());
+    sfs::remove(tmp_.path() / kDiskNameUtf8 / "wide.dat");
     auto before = Snapshot(tmp_.path());
     TitleEdit edit;
     catalog::Status s = SetTitle(store_, kDiskNameUtf8, c.dir, c.name, c.title, edit);
@@ -81,6 +84,17 @@ TEST_F(Titles, OnlyTheRecordsTitleChangesAsTheLayoutStoresIt) {
     std::string records[] = {kReadme, kHyouji, kSoft, kLha};
     records[c.record - 1] = c.expected;
     before[std::string(kDiskNameUtf8) + "/file.dat"] = records[0] + records[1] + records[2] + records[3];
+    if (c.widens) {
+      std::string dirs = SampleDirBytes();
+      Put(dirs, 134, "+VuWide wide.dat");
+      before[std::string(kDiskNameUtf8) + "/dir.dat"] = dirs;
+      const auto now = Snapshot(tmp_.path());
+      ASSERT_TRUE(now.count(std::string(kDiskNameUtf8) + "/wide.dat"));
+      before[std::string(kDiskNameUtf8) + "/wide.dat"] = now.at(std::string(kDiskNameUtf8) + "/wide.dat");
+      catalog::FileRecord whole;
+      ASSERT_TRUE(store_.ReadFileRecord(kDiskNameUtf8, c.record, whole));
+      EXPECT_EQ(whole.Title, c.title);
+    }
     EXPECT_EQ(Snapshot(tmp_.path()), before);  // dir.dat and the index as they were
     ExpectCatalogWhole();
   }

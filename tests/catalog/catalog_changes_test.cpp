@@ -23,6 +23,7 @@
 #include "catalog/disk_edit.h"
 #include "catalog/disk_exchange.h"
 #include "catalog/file_records.h"
+#include "catalog/disk_layout.h"
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
@@ -60,8 +61,69 @@ DiskEntry EmptyDiskWithOneFile() {
   return {"EMPTY", 0, 1, 0, 0, "CD", "1998/01/01"};
 }
 
+bool RegisterWide(const CatalogStore& store, const sfs::path& disk) {
+  WriteBytes(disk / "ß.txt", "wide");
+  return Register(store, disk);
+}
+
+// A wide disk beside the sample: a 3 GiB file and a name the code page
+// lacks, in the root and in SUB.
+void WriteSmallWideDisk(const sfs::path& data) {
+  WideDisk w;
+  w.dirs = {MakeDirRecord("d:", 2, 0), MakeDirRecord("SUB", 3, 0)};
+  w.files = {MakeFileRecord("ß.txt", "97/05/12", 0, 3LL << 30), MakeFileRecord("ǅ.txt", "97/05/12", 0, 5),
+             MakeFileRecord("x.txt", "97/05/12", 1, 7)};
+  w.TotalBytes = 500LL << 30;
+  w.FreeBytes = 1LL << 30;
+  DiskFiles f;
+  ASSERT_TRUE(BuildDiskFiles(w, f));
+  WriteBytes(data / "WIDE" / "file.dat", f.file_dat);
+  WriteBytes(data / "WIDE" / "dir.dat", f.dir_dat);
+  WriteBytes(data / "WIDE" / "wide.dat", f.wide_dat);
+  WriteBytes(data / "filebase.dat", ReadBytes(data / "filebase.dat") +
+                                        IndexEntryBytes("WIDE", f.DirCount, f.FileCount, f.TotalBytes, f.FreeBytes,
+                                                        "HDD", "2026/12/21"));
+}
+
+// The small wide disk as an export leaves it, named WIDECOPY, written
+// without the seam; then the import.
+bool ImportWide(const CatalogStore& store, const sfs::path& disk) {
+  const sfs::path from = sfs::path(store.data_dir()) / "WIDE";
+  const sfs::path folder = disk.parent_path() / "exported-wide";
+  DiskEntry entry;
+  if (!store.FindDiskEntry("WIDE", entry)) return false;
+  entry.Name = "WIDECOPY";
+  std::string base;
+  if (!FormatDiskEntry(entry, base)) return false;
+  WriteBytes(folder / "base.dat", base);
+  for (const char* f : {"file.dat", "dir.dat", "wide.dat"}) WriteBytes(folder / f, ReadBytes(from / f));
+  return !ImportDisk(store, folder.string(), {});
+}
+
 const Change kChanges[] = {
+    {"import wide", ImportWide},
     {"register", Register},
+    {"register wide", RegisterWide},
+    {"wide add file",
+     [](const CatalogStore& s, const sfs::path&) {
+       FileRecordEdit e;
+       return bool(AddFileRecord(s, "WIDE", 0, "Főtanúsítvány.crt", e));
+     }},
+    {"wide delete file",
+     [](const CatalogStore& s, const sfs::path&) {
+       FileRecordEdit e;
+       return bool(DeleteFileRecord(s, "WIDE", 0, "ß.txt", e));
+     }},
+    {"wide title",
+     [](const CatalogStore& s, const sfs::path&) {
+       browse::TitleEdit e;
+       return bool(browse::SetTitle(s, "WIDE", 1, "x.txt", "Főtanúsítvány", e));
+     }},
+    {"title that makes a disk wide",
+     [](const CatalogStore& s, const sfs::path&) {
+       browse::TitleEdit e;
+       return bool(browse::SetTitle(s, kDiskNameUtf8, 0, "README.TXT", "Főtanúsítvány", e));
+     }},
     {"import", Import},
     {"rename", [](const CatalogStore& s, const sfs::path&) { return RenameDisk(s, kDiskNameUtf8, "RENAMED").changed(); }},
     {"delete", [](const CatalogStore& s, const sfs::path&) { return DeleteDisk(s, kDiskNameUtf8).changed(); }},
@@ -106,6 +168,7 @@ class CrashAtEveryStep : public ::testing::TestWithParam<Change> {
   void Reset() {
     sfs::remove_all(data_);
     WriteSampleDisk(data_);
+    WriteSmallWideDisk(data_);
     WriteBytes(data_ / "kankyo.dat", "");
     WriteBytes(data_ / "kankyo5.dat", "");
   }

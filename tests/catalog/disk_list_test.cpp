@@ -11,6 +11,9 @@ TEST(SizeText, KilobytesBelowOneMegabyteAndFiveCharacters) {
       {1457664, "1.390MB"}, {681574400, "650MB"}, {730112, "713KB"},     {512, "0.5KB"},
       {0, "0KB"},           {1048575, "1023.KB"}, {1048576, "1MB"},      {2147483647, "2047.MB"},
       {1024, "1KB"},        {100, "0.097KB"},
+      // Past 99,999 MB the same rule in GB, then TB.
+      {104856551424LL, "99999MB"}, {104857600000LL, "97.65GB"}, {270553174016LL, "251.9GB"},
+      {107374182400000LL, "97.65TB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
 }

@@ -22,6 +22,8 @@
 #include <map>
 
 #include "catalog/catalog_changes.h"
+#include "catalog/catalog_check.h"
+#include "catalog/wide_disk.h"
 #include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
@@ -76,7 +78,7 @@ class DiskScanTest : public ::testing::Test {
     scan->Start();
     int steps = 0;
     while (scan->Step()) ++steps;
-    EXPECT_LE(steps, kMaxScanDirs + 1);
+    EXPECT_LE(steps, 3 * kMaxScanDirs);
     return scan;
   }
 
@@ -204,7 +206,10 @@ TEST_F(ScanRecords, NamesTheCodePageCannotHoldAreRecordedWithQuestionMarks) {
   EXPECT_EQ(ReadBytes(data_ / "Q" / "file.dat"), FileRecordBytes("caf?.txt", 8, "", 0, "97/05/12", 0, 1));
 }
 
-TEST_F(ScanRecords, SizesAndSpaceAbove31BitsAreRecordedAsTheLargestValue) {
+// Beyond the record files' limits the disk is registered whole: file.dat
+// and dir.dat keep what they can, wide.dat the rest, and every reader and
+// the check see the whole disk.
+TEST_F(ScanRecords, SizesAndSpaceAbove31BitsGoToTheWideFile) {
   std::vector<fs::DirEntry> root = {{"BIG.ISO", 0, 5'000'000'000ull, k970512}};
   auto lister = [&](const fs::ScanDir&, std::vector<fs::DirEntry>& out) {
     out = root;
@@ -212,9 +217,55 @@ TEST_F(ScanRecords, SizesAndSpaceAbove31BitsAreRecordedAsTheLargestValue) {
   };
   auto scan = Scan("BIG", lister, std::pair<std::uint64_t, std::uint64_t>{8'000'000'000ull, 3'000'000'000ull});
   ASSERT_EQ(scan->state(), DiskScan::State::Done);
+  EXPECT_TRUE(scan->wide());
   EXPECT_EQ(ReadBytes(data_ / "BIG" / "file.dat"),
             FileRecordBytes("BIG.ISO", 7, "", 0, "97/05/12", 0, 2147483647));
+  std::string root_record = DirRecordBytes("a:", 2, 1, 0);
+  Put(root_record, 134, "+VuWide wide.dat");
+  EXPECT_EQ(ReadBytes(data_ / "BIG" / "dir.dat"), root_record);
   EXPECT_EQ(Index(), IndexEntryBytes("BIG", 0, 1, 2147483647, 2147483647, "FD", "2024/01/02"));
+
+  DiskEntry entry;
+  ASSERT_TRUE(store_.FindDiskEntry("BIG", entry));
+  DiskTotals totals;
+  ASSERT_TRUE(ReadDiskTotals(store_, entry, totals));
+  EXPECT_TRUE(totals.wide);
+  EXPECT_EQ(totals.TotalBytes, 8'000'000'000LL);
+  EXPECT_EQ(totals.FreeBytes, 3'000'000'000LL);
+  FileRecord r;
+  ASSERT_TRUE(store_.ReadFileRecord("BIG", 1, r));
+  EXPECT_EQ(r.Size, 5'000'000'000LL);
+  std::vector<std::string> findings;
+  ASSERT_TRUE(CheckCatalog(store_, {}, findings));
+  EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
+}
+
+TEST_F(ScanRecords, MoreFoldersAndFilesThanTheRecordFilesHold) {
+  // 2,001 folders; 32,767 files in the first and one more in the second.
+  for (int i = 0; i <= kMaxScanDirs; ++i) sfs::create_directory(disk_ / ("d" + std::to_string(10000 + i)));
+  for (int i = 0; i < kMaxScanFiles; ++i) std::ofstream(disk_ / "d10000" / std::to_string(i));
+  MakeFile(disk_ / "d10001" / "one-more", 1);
+  auto scan = Scan("MANY");
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+  EXPECT_TRUE(scan->wide());
+  DiskEntry entry;
+  ASSERT_TRUE(store_.FindDiskEntry("MANY", entry));
+  // The legacy view ends before the folder whose files pass 32,767.
+  const std::vector<std::string> order = Listed(disk_);
+  const int first = static_cast<int>(std::find(order.begin(), order.end(), "d10000") - order.begin()) + 1;
+  const int second = static_cast<int>(std::find(order.begin(), order.end(), "d10001") - order.begin()) + 1;
+  EXPECT_EQ(entry.FileCount, first < second ? kMaxScanFiles : 1);
+  EXPECT_EQ(entry.DirCount, std::max(first, second) - 1);
+  DiskTotals totals;
+  ASSERT_TRUE(ReadDiskTotals(store_, entry, totals));
+  EXPECT_EQ(totals.DirCount, kMaxScanDirs + 1);
+  EXPECT_EQ(totals.FileCount, kMaxScanFiles + 1);
+  DirRecordReader dirs;
+  ASSERT_TRUE(dirs.Open(store_, "MANY"));
+  EXPECT_EQ(dirs.count(), kMaxScanDirs + 2);
+  std::vector<std::string> findings;
+  ASSERT_TRUE(CheckCatalog(store_, {}, findings));
+  EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
 }
 
 // Links, FIFOs and sockets are files of their own: a link keeps its own size
@@ -452,14 +503,6 @@ TEST_F(ScanFailures, ARootThatCannotBeOpenedRegistersNothing) {
   ExpectNothingLeft("ROOTLESS");
 }
 
-TEST_F(ScanFailures, MoreDirectoriesThanTheFormatHolds) {
-  for (int i = 0; i <= kMaxScanDirs; ++i) sfs::create_directory(disk_ / std::to_string(i));
-  auto scan = Scan("DIRS");
-  EXPECT_EQ(scan->failure(), ScanFailure::TooManyDirs);
-  EXPECT_EQ(ScanFailureNotice(scan->failure())->text, "ディレクトリの数が 2000 を超えたので登録できません");
-  ExpectNothingLeft("DIRS");
-}
-
 TEST_F(ScanFailures, ExactlyTheLimitOfDirectoriesIsFine) {
   for (int i = 0; i < kMaxScanDirs; ++i) sfs::create_directory(disk_ / std::to_string(i));
   auto scan = Scan("DIRS");
@@ -468,20 +511,12 @@ TEST_F(ScanFailures, ExactlyTheLimitOfDirectoriesIsFine) {
   EXPECT_EQ(sfs::file_size(data_ / "DIRS" / "dir.dat"), (kMaxScanDirs + 1) * kDirRecordSize);
 }
 
-TEST_F(ScanFailures, MoreFilesThanTheFormatHolds) {
-  // 32,767 in A and one more in B.
-  sfs::create_directories(disk_ / "A");
-  for (int i = 0; i < kMaxScanFiles; ++i) std::ofstream(disk_ / "A" / std::to_string(i));
-  MakeFile(disk_ / "B" / "one-more", 1);
-  auto scan = Scan("FILES");
-  EXPECT_EQ(scan->failure(), ScanFailure::TooManyFiles);
-  EXPECT_EQ(ScanFailureNotice(scan->failure())->text, "ファイルの数が 32767 を超えたので登録できません");
-  ExpectNothingLeft("FILES");
-}
+// A narrow disk and a wide one (a name the record files cannot keep).
+class ScanFaults : public DiskScanTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(ScanFailures, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
+TEST_P(ScanFaults, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
   MakeFile(disk_ / "A" / "a", 1);
-  MakeFile(disk_ / "b", 1);
+  MakeFile(disk_ / GetParam(), 1);
   auto run = [&] {
     DiskScan scan(store_, {"FULL", "FD", "a:", disk_.string()}, {}, [] {
       return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1, 1});
@@ -522,7 +557,10 @@ TEST_F(ScanFailures, AFailedWriteAtAnyStepLeavesTheCatalogBeforeOrAfter) {
       EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
     }
   }
+  EXPECT_EQ(after.count("FULL/wide.dat"), std::string(GetParam()) == "b" ? 0u : 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, ScanFaults, ::testing::Values("b", "ß.txt"));
 
 TEST_F(ScanFailures, AJournalThatCannotBeUsedStopsTheScanBeforeItBegins) {
   MakeFile(disk_ / "a", 1);

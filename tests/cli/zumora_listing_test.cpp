@@ -61,9 +61,9 @@ TEST_F(ZumoraListingTest, PrintsTheBrowsersListingOfADirectory) {
       {disk_, "\\DOS\\", kSep + "\nディスク名　：DOSツール\nディレクトリ：\\DOS\n" + kSep + "\n"},
       {"EMPTY", "\\", kSep + "\nディスク名　：EMPTY\nディレクトリ：\\\n" + kSep + "\n"},
       // By name as the list sorts: upper case first, then kana; a control
-      // character shows as \x07.
+      // character shows as \x07; on the terminal a long name is whole.
       {"ORDER", "", kSep + "\nディスク名　：ORDER\nディレクトリ：\\\n" + kSep +
-                        "\nABCDEFGHIJKLMNOPQR  \nB.TXT" + B(15) + "ＡＢＣ\nb.txt" + B(15) + "\n"
+                        "\nABCDEFGHIJKLMNOPQRSTU.TXT  \nB.TXT" + B(15) + "ＡＢＣ\nb.txt" + B(15) + "\n"
                         "あ" + B(19) + "\nア" + B(19) + "bell\\x07\n"},
   };
   for (const auto& c : cases) {

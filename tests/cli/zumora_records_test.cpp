@@ -36,9 +36,11 @@ TEST_F(ZumoraRecords, TitleSetsAndClearsATitleAndSaysHowItWasStored) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Run({"ls", disk_, "UTIL"}).out, "ソフト一覧.TXT\t42\t98/01/02\t\n");
 
+  // Kept whole: the disk becomes wide.
   r = Run({"title", disk_, "\\", "表示.LZH", "café"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "zumora: title: タイトルは「caf?」として保存しました\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Run({"ls", disk_}).out, "README.TXT\t1234\t97/05/12\t説明書\n表示.LZH\t56789\t97/05/13\tcafé\n");
   ExpectCheckPasses();
 }
 

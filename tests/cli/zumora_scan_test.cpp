@@ -95,13 +95,15 @@ TEST_F(ZumoraEdit, ScanRefusesAsTheDialogDoes) {
   EXPECT_EQ(Run({"scan", "--genre", "FD", "d:"}).status, 2);
 }
 
-TEST_F(ZumoraEdit, AScanThatFailsSaysWhyAndLeavesNothing) {
+TEST_F(ZumoraEdit, AScanBeyondTheRecordFilesRegistersTheWholeDisk) {
   for (int i = 0; i <= 2000; ++i) sfs::create_directory(disk_ / ("d" + std::to_string(i)));
   Result r = Run({"scan", "--genre", "FD", "--title", "MANY", "d:"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("ディレクトリの数が 2000 を超えたので登録できません"), std::string::npos) << r.err;
-  EXPECT_FALSE(sfs::exists(data_ / "MANY"));
-  EXPECT_EQ(Index(), "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sfs::exists(data_ / "MANY" / "wide.dat"));
+  EXPECT_EQ(Index().substr(0, 14), "MANY\r\n 2000 \r\n");
+  r = Run({"list"});
+  EXPECT_EQ(r.out.substr(0, 15), "MANY\tFD\t2002\t2\t") << r.out;  // with DOS, and its file and README.TXT
+  EXPECT_EQ(Run({"check"}).status, 0);
 }
 
 TEST_F(ZumoraEdit, RenameAndDelete) {
@@ -189,6 +191,9 @@ TEST_F(ZumoraEdit, RepairMovesARefusedJournalAsideAndDropsMissingDisksOnlyWhenAs
   sfs::create_directory(data_ / "KEEP");
   WriteBytes(data_ / "KEEP" / "file.dat", ReadBytes(data_ / "STRAY" / "file.dat"));
   WriteBytes(data_ / "KEEP" / "dir.dat", ReadBytes(data_ / "STRAY" / "dir.dat"));
+  if (sfs::exists(data_ / "STRAY" / "wide.dat")) {  // the drive's bytes passed 2 GiB
+    WriteBytes(data_ / "KEEP" / "wide.dat", ReadBytes(data_ / "STRAY" / "wide.dat"));
+  }
   WriteBytes(data_ / catalog::kJournalFile, "not a journal");
 
   EXPECT_EQ(Run({"rename", "KEEP", "OTHER"}).status, 1);  // refused until repaired

@@ -99,7 +99,8 @@ TEST_F(NameSearchTest, RowsFollowTheDisksInTheOrderGivenThenTheRecords) {
 }
 
 TEST_F(NameSearchTest, RefusesPatternsItCannotUse) {
-  for (std::string pattern : {"", "[ABC", "[Z-A]*", "*\xF0\x9F\x98\x80"}) {
+  // A character the code page lacks is a pattern: wide disks keep such names.
+  for (std::string pattern : {"", "[ABC", "[Z-A]*"}) {
     std::unique_ptr<NameSearch> s;
     catalog::Status st = NameSearch::Start(store_, {SearchField::Name, pattern, {{"A", 8}}}, s);
     EXPECT_EQ(st.kind, catalog::StoreError::BadName) << pattern;

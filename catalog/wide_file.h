@@ -1,0 +1,149 @@
+// wide.dat: the whole of a disk that file.dat and dir.dat cannot hold
+// (more than 2,000 folders or 32,767 files, a size over 2 GiB, a name or a
+// title the code page 932 fields do not keep exactly). The disk's folder
+// then holds it beside the record files, which keep the part of the disk
+// their layout can hold (disk_layout.h).
+//
+// Layout, little-endian, offsets in bytes:
+//
+//   header, 72 bytes
+//     0   8  Magic         "VuWide\r\n"
+//     8   2  Version       1
+//    10   2  HeaderSize    72
+//    12   2  DirSize       16, the size of one folder record
+//    14   2  FileSize      40, the size of one file record
+//    16   4  DirCount      folder records, the root included (at least 1)
+//    20   4  FileCount     file records
+//    24   8  TotalBytes    capacity of the scanned drive
+//    32   8  FreeBytes     free space of the scanned drive
+//    40   8  TextBytes     size of the text area
+//    48   4  BodyCrc       CRC-32 of everything after the header
+//    52   4  LegacyDirs    records of dir.dat that go with this file
+//    56   4  LegacyFiles   records of file.dat that go with this file
+//    60   4  LegacyDirCrc  CRC-32 of those dir.dat records
+//    64   4  LegacyFileCrc CRC-32 of those file.dat records
+//    68   4  HeaderCrc     CRC-32 of bytes 0-67
+//   folder records, DirCount x 16 bytes; record n is folder n, 0 the root
+//     0   4  Parent        folder number of the parent, 0 for the root
+//     4   4  LastFile      number of the folder's last file record
+//     8   4  NameOffset    into the text area
+//    12   4  NameBytes
+//   file records, FileCount x 40 bytes, numbered from 1
+//     0   8  Size          bytes
+//     8   4  DirNo         folder that holds the file
+//    12   4  NameOffset
+//    16   4  NameBytes
+//    20   4  TitleOffset
+//    24   4  TitleBytes    0 for no title
+//    28   8  Date          "yy/mm/dd", padded with blanks
+//    36   4  Reserved      0
+//   text area, TextBytes: the names and titles, as the bytes they were given
+//
+// The folders and files keep the record files' invariants: a folder's
+// parent is below it, LastFile never goes down and the last is FileCount,
+// each file's DirNo is the folder whose range holds it. Nothing of the
+// disk's name, genre or registration date is here: the index keeps them.
+#pragma once
+
+#include "catalog/records.h"
+#include "catalog/status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vu::catalog {
+
+inline constexpr const char* kWideFile = "wide.dat";
+inline constexpr std::string_view kWideMagic{"VuWide\r\n", 8};
+inline constexpr int kWideVersion = 1;
+inline constexpr std::size_t kWideHeaderSize = 72;
+inline constexpr std::size_t kWideDirSize = 16;
+inline constexpr std::size_t kWideFileSize = 40;
+
+// A whole disk in memory: what the scan finds, what an edit changes, what
+// wide.dat holds. dirs[n] is folder n; files[i] is record i + 1. Texts are
+// the bytes given (UTF-8 from this system); the NameLen and TitleLen of the
+// records are not used here.
+struct WideDisk {
+  std::vector<DirRecord> dirs;
+  std::vector<FileRecord> files;
+  std::int64_t TotalBytes = 0;
+  std::int64_t FreeBytes = 0;
+
+  bool operator==(const WideDisk&) const = default;
+};
+
+// What wide.dat says of the record files that go with it.
+struct LegacyStamp {
+  std::uint32_t dirs = 0;
+  std::uint32_t files = 0;
+  std::uint32_t dir_crc = 0;
+  std::uint32_t file_crc = 0;
+};
+
+// Damaged when a folder or file breaks the invariants above, or the text
+// area would pass 4 GiB.
+Status EncodeWideFile(const WideDisk& disk, const LegacyStamp& legacy, std::string& out);
+
+// A checked view of wide.dat's bytes, which must stay as they are while it
+// is used. Open checks both sums, the version and layout, every offset and
+// every invariant, so nothing read through it afterwards can fail.
+class WideView {
+ public:
+  // Damaged, naming `where` and what is wrong, for anything but a whole,
+  // sound file of this version.
+  Status Open(std::string_view bytes, std::string_view where = kWideFile);
+
+  int dir_count() const { return static_cast<int>(dirs_); }
+  int file_count() const { return static_cast<int>(files_); }
+  std::int64_t total_bytes() const { return total_; }
+  std::int64_t free_bytes() const { return free_; }
+  const LegacyStamp& legacy() const { return legacy_; }
+
+  // Folder n, 0 <= n < dir_count().
+  std::string_view DirName(int n) const;
+  int Parent(int n) const;
+  int LastFile(int n) const;
+
+  // File record n, 1 <= n <= file_count().
+  std::string_view FileName(int n) const;
+  std::string_view FileTitle(int n) const;
+  std::string_view FileDate(int n) const;
+  int DirNo(int n) const;
+  std::int64_t Size(int n) const;
+
+  // Folder n and file n as records (NameLen and TitleLen counted as code
+  // page 932 counts them).
+  DirRecord Dir(int n) const;
+  FileRecord File(int n) const;
+  WideDisk Whole() const;
+  // Folders 0..dirs-1 and files 1..files alone, each cut to what there is.
+  WideDisk Head(int dirs, int files) const;
+
+ private:
+  const char* dir_at(int n) const { return dirs_at_ + static_cast<std::size_t>(n) * kWideDirSize; }
+  const char* file_at(int n) const { return files_at_ + static_cast<std::size_t>(n - 1) * kWideFileSize; }
+  std::string_view Text(const char* at) const;
+
+  std::uint32_t dirs_ = 0, files_ = 0;
+  std::int64_t total_ = 0, free_ = 0;
+  LegacyStamp legacy_;
+  const char* dirs_at_ = nullptr;
+  const char* files_at_ = nullptr;
+  const char* text_at_ = nullptr;
+};
+
+// The header alone: the true counts and bytes without reading the records.
+// Checks the header's sum, version and layout.
+struct WideHeader {
+  int dirs = 0;
+  int files = 0;
+  std::int64_t TotalBytes = 0;
+  std::int64_t FreeBytes = 0;
+  LegacyStamp legacy;
+};
+Status ReadWideHeader(std::string_view bytes, WideHeader& out, std::string_view where = kWideFile);
+
+}  // namespace vu::catalog
