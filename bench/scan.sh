@@ -1,42 +1,60 @@
 #!/usr/bin/env bash
-# Registering a disk of 2,000 directories and 32,767 files: DiskScan alone and
-# through the scan window, each against find(1) listing the same tree with
-# times and sizes, in one hyperfine run. The tree is made in SCAN_BENCH_DIR
-# (default: the temporary folder), which should be on a disk, not tmpfs.
+# Registering a disk: DiskScan alone and through the scan window, each
+# against find(1) listing the same tree with sizes and times, without
+# following links or leaving the file system, in one hyperfine run per tree.
+# Two trees: one as large as the record files hold (2,000 folders, 32,767
+# files) and one of a real drive's size (20,000 folders, 300,000 files). The
+# trees are made in SCAN_BENCH_DIR (default: the temporary folder), which
+# should be on a disk, not tmpfs.
 set -euo pipefail
 build=$1
-tree=$(mktemp -d "${SCAN_BENCH_DIR:-${TMPDIR:-/tmp}}/vu-scan-tree.XXXXXX")
-json=$(mktemp)
-trap 'rm -rf "$tree" "$json"' EXIT
-python3 - "$tree" <<'PY'
+work=$(mktemp -d "${SCAN_BENCH_DIR:-${TMPDIR:-/tmp}}/vu-scan-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# make_tree DIR TOPS SUBS FILES: TOPS first-level folders with SUBS below
+# each, FILES files spread over the root and every folder.
+make_tree() {
+  python3 - "$@" <<'PY'
 import os, sys
-root = sys.argv[1]
+root, tops, subs, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+os.mkdir(root)
 dirs = []
-for i in range(40):                      # 40 first-level directories
-    top = os.path.join(root, f"D{i:02d}")
+for i in range(tops):
+    top = os.path.join(root, f"D{i:03d}")
     os.mkdir(top)
     dirs.append(top)
-    for j in range(49):                  # 49 below each: 2,000 in all
+    for j in range(subs):
         sub = os.path.join(top, f"S{j:02d}")
         os.mkdir(sub)
         dirs.append(sub)
 places = [root] + dirs
-for n in range(32767):
-    with open(os.path.join(places[n % len(places)], f"F{n:05d}.TXT"), "wb") as f:
+for n in range(files):
+    with open(os.path.join(places[n % len(places)], f"F{n:06d}.TXT"), "wb") as f:
         f.write(b"x" * (n % 512))
 PY
-echo "file system of the tree: $(df --output=fstype "$tree" | tail -n 1)" >&2
-SCAN_BENCH_VERBOSE=1 "$build/bench/scan/scan_bench" logic "$tree"
-export QT_QPA_PLATFORM=offscreen
-hyperfine --style basic --warmup 2 --runs 10 --export-json "$json" \
-  -n find "find '$tree' -printf '%T@ %s %p\n' > /dev/null" \
-  -n DiskScan "'$build/bench/scan/scan_bench' logic '$tree'" \
-  -n frmNowLoading "'$build/bench/scan/scan_bench' window '$tree'" >&2
-python3 - "$json" <<'PY'
+}
+
+# bench TREE LABEL: one hyperfine run and its ratios.
+bench() {
+  local tree=$1 label=$2 json="$work/$2.json"
+  echo "$label: file system $(df --output=fstype "$tree" | tail -n 1)" >&2
+  SCAN_BENCH_VERBOSE=1 "$build/bench/scan/scan_bench" logic "$tree"
+  QT_QPA_PLATFORM=offscreen hyperfine --style basic --warmup 2 --runs 10 --export-json "$json" \
+    -n find "find -P '$tree' -xdev -printf '%s %T@ %p\n' > /dev/null" \
+    -n DiskScan "'$build/bench/scan/scan_bench' logic '$tree'" \
+    -n frmNowLoading "'$build/bench/scan/scan_bench' window '$tree'" >&2
+  python3 - "$json" "$label" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
 f = r["find"]
-print(f"find:          {f*1000:8.1f} ms (median)")
-print(f"DiskScan:      {r['DiskScan']*1000:8.1f} ms  ratio {r['DiskScan']/f:.2f} (aim <= 1.2)")
-print(f"frmNowLoading: {r['frmNowLoading']*1000:8.1f} ms  ratio {r['frmNowLoading']/f:.2f} (aim <= 1.5)")
+print(f"{sys.argv[2]}")
+print(f"  find:          {f*1000:8.1f} ms (median)")
+print(f"  DiskScan:      {r['DiskScan']*1000:8.1f} ms  ratio {r['DiskScan']/f:.2f} (aim <= 1.2)")
+print(f"  frmNowLoading: {r['frmNowLoading']*1000:8.1f} ms  ratio {r['frmNowLoading']/f:.2f} (aim <= 1.5)")
 PY
+}
+
+make_tree "$work/layout" 40 49 32767
+bench "$work/layout" "2,000 folders, 32,767 files"
+make_tree "$work/drive" 400 49 300000
+bench "$work/drive" "20,000 folders, 300,000 files"
