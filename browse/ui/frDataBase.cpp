@@ -27,6 +27,7 @@
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
 #include "state/ui/control_font.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 
 namespace vu {
@@ -198,8 +199,8 @@ void frDataBase::FontCommand(QWidget& control, const char* suffix, bool with_col
 
 void frDataBase::Load() {
   auto& s = Shared();
-  Placement p = ReadPlacement(kSection, kDefaults, /*with_state=*/false);
-  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
+  placer_ = new WindowPlacer(this, {kSection, kDefaults, PlacementSave::StateThenNormalGeometry});
+  placer_->Restore();
 
   LoadMasks();
   s.CurrentDirPath = "Root";
@@ -508,13 +509,7 @@ bool frDataBase::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void frDataBase::closeEvent(QCloseEvent* e) {
-  const WindowState state = isMaximized() ? WindowState::Maximized
-                            : isMinimized() ? WindowState::Minimized
-                                            : WindowState::Normal;
-  if (state != WindowState::Normal) showNormal();
-  const QRect g = geometry();
-  WritePlacement(kSection, {PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width())},
-                 state, PlacementSave::StateThenNormalGeometry);
+  if (placer_) placer_->Save();
   e->accept();
   QTimer::singleShot(0, [] { ShowMain(); });
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 
 namespace vu {
@@ -189,10 +190,9 @@ void Main::Load() {
   (void)WorkingCatalog().EnsureCatalogFiles();
   RecoverUnfinishedChange();
 
-  Placement p = ReadPlacement("Main", kMainDefaults, /*with_state=*/true);
-  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
-  if (p.state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
-  if (p.state == WindowState::Minimized) setWindowState(Qt::WindowMinimized);
+  placer_ = new WindowPlacer(this, {"Main", kMainDefaults, PlacementSave::StateThenNormalGeometry,
+                                    /*reads_state=*/true, /*may_open_minimized=*/true});
+  placer_->Restore();
 
   ListView1->clear();
   FillGenres(-1);
@@ -463,14 +463,7 @@ void Main::DeleteAllCommand() {
 }
 
 void Main::SavePlacement() {
-  WindowState state = isMaximized()   ? WindowState::Maximized
-                      : isMinimized() ? WindowState::Minimized
-                                      : WindowState::Normal;
-  QRect g = state == WindowState::Normal ? geometry() : normalGeometry();
-  if (g.isEmpty()) g = geometry();
-  Placement normal{PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width()),
-                   WindowState::Normal};
-  WritePlacement("Main", normal, state, PlacementSave::StateThenNormalGeometry);
+  if (placer_) placer_->Save();
 }
 
 void Main::ReturnCommand() {
@@ -487,12 +480,7 @@ void Main::CloseForAnother() {
 void Main::closeEvent(QCloseEvent* e) {
   // Closed by the user (the close box): saved as "戻る" does.
   if (!replaced_ && !left_) SavePlacement();
-  QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-  if (g.isEmpty()) g = geometry();
-  WritePlacement("Main",
-                 Placement{PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()),
-                           PixelsToTwips(g.width()), WindowState::Normal},
-                 WindowState::Normal, PlacementSave::Geometry);
+  if (placer_) WritePlacement("Main", placer_->NormalToStore(), WindowState::Normal, PlacementSave::Geometry);
   e->accept();
   if (!replaced_) QTimer::singleShot(0, [] { LeaveCatalog(); });
 }

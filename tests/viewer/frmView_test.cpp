@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/fileops/tree_fixture.h"
 #include "tests/platform/temp_settings.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu {
 namespace {
@@ -42,7 +43,7 @@ class ViewerTest : public ::testing::Test {
     v->Load();
     v->show();
     v->Text1->setFocus();
-    QApplication::processEvents();
+    EXPECT_TRUE(testing::WaitForPlacement(v.get()));
     return v;
   }
   static void Type(frmView& v, const char* text) {
@@ -206,6 +207,46 @@ TEST_F(ViewerTest, F2TogglesMaximizedAndAMaximizedCloseKeepsTheNormalPlacement) 
   auto normal = Open();  // closed normal: the placement it had comes back
   EXPECT_FALSE(normal->isMaximized());
   EXPECT_EQ(normal->geometry(), QRect(200, 130, 420, 260));
+}
+
+TEST_F(ViewerTest, OpeningAndClosingUnderAFrameKeepsThePlacement) {
+  WriteSetting("frmView", "Left", "1500");
+  WriteSetting("frmView", "Top", "1500");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    viewer::TextFile file;
+    ASSERT_EQ(viewer::LoadTextFile(path_, file), viewer::LoadStatus::Ok);
+    frmView v(path_, std::move(file));
+    v.Load();
+    v.show();
+    // A window manager that puts the frame where the window was asked to
+    // be: the window reports itself lower and to the right.
+    v.move(v.x() + 5, v.y() + 19);
+    QTest::qWait(2 * WindowPlacer::kSettleMs);
+    Key(v, Qt::Key_F1);
+    EXPECT_EQ(ReadSetting("frmView", "Left", ""), "1500");
+    EXPECT_EQ(ReadSetting("frmView", "Top", ""), "1500");
+  }
+}
+
+TEST_F(ViewerTest, AMaximizedStartGoesBackToTheRememberedNormalPlacement) {
+  WriteSetting("frmView", "Left", "1500");
+  WriteSetting("frmView", "Top", "1200");
+  WriteSetting("frmView", "Height", "3000");
+  WriteSetting("frmView", "Width", "6000");
+  WriteSetting("frmView", "State", "2");
+  auto v = Open();
+  EXPECT_TRUE(v->isMaximized());
+  EXPECT_EQ(v->pppMaxWindow->text().toStdString(), "元ｻｲｽﾞ(F2)");
+  Key(*v, Qt::Key_F2);
+  EXPECT_FALSE(v->isMaximized());
+  EXPECT_EQ(v->pppMaxWindow->text().toStdString(), "最大化(F2)");
+  EXPECT_TRUE(testing::WaitUntil([&] { return v->geometry() == QRect(100, 80, 400, 200); }))
+      << v->geometry().x() << "," << v->geometry().y() << " " << v->geometry().width();
+  Key(*v, Qt::Key_F1);
+  EXPECT_EQ(ReadSetting("frmView", "State", ""), "0");
+  EXPECT_EQ(ReadSetting("frmView", "Width", ""), "6000");
+  EXPECT_EQ(ReadSetting("frmView", "Top", ""), "1200");
 }
 
 TEST_F(ViewerTest, AStoredMinimizedStateOpensNormal) {

@@ -16,6 +16,8 @@ class QPlainTextEdit;
 
 namespace vu {
 
+class WindowPlacer;
+
 class frmView : public QDialog {
   Q_OBJECT
  public:
@@ -47,6 +49,7 @@ class frmView : public QDialog {
   void done(int result) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void ShowMaxCaption();
   // True when the window may close: nothing changed, the user declined to
   // save, or the save went through.

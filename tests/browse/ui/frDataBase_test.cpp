@@ -21,6 +21,7 @@
 #include "platform/ui/twips.h"
 #include "tests/browse/ui/browser_fixture.h"
 #include "tests/qt_wait.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -276,7 +277,10 @@ TEST_F(Browser, ThePopupAddsAndDeletesRecordsAndTheDiskStaysWhole) {
 }
 
 TEST_F(Browser, LeavingSavesThePlacementAndShowsTheCatalog) {
+  // Clear of the screen's edge, where the platform would shift it.
+  WriteSetting("frDataBase", "Left", "300");
   frDataBase* w = Open();
+  ASSERT_TRUE(vu::testing::WaitForPlacement(w));
   w->setGeometry(ui::TwipsRect(600, 1500, 8000, 4000));
   QApplication::processEvents();
   QAction* back = w->findChild<QAction*>("ReturnToTitle");

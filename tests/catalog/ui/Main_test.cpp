@@ -18,6 +18,7 @@
 #include "platform/ui/twips.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -314,11 +315,14 @@ TEST_F(MainWindow, DeleteAllAsksThenEmptiesTheCatalog) {
 }
 
 TEST_F(MainWindow, ReturnAndTheCloseBoxSaveThePlacementAndGoBack) {
+  // Clear of the screen's edge, where the platform would shift it.
+  WriteSetting("Main", "Left", "600");
   for (const char* how : {"EndSearch", "close"}) {
     SCOPED_TRACE(how);
     int returned = 0;
     ShowCatalogWindow([&returned] { ++returned; });
     QPointer<Main> m = CurrentMain();
+    ASSERT_TRUE(vu::testing::WaitForPlacement(m));
     m->setGeometry(ui::TwipsRect(1500, 1200, 9000, 5000));
     if (std::string(how) == "close") {
       m->close();
