@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/taskbar.h"
 
 namespace vu::ui {
 namespace {
@@ -47,6 +48,7 @@ MsgAnswer Show(const MsgRequest& r) {
   if (!parent) parent = QApplication::activeModalWidget();
   QMessageBox box(parent);
   box.setWindowTitle(QString::fromUtf8(r.title));
+  KeepDialogOutOfTaskbar(&box);
   QString text = QString::fromUtf8(r.text);
   text.replace("\r\n", "\n").replace('\r', '\n');
   box.setText(text);
