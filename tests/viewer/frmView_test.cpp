@@ -30,6 +30,23 @@ using ui::MsgAnswer;
 
 constexpr const char kCp932[] = "\x93\xfa\x96\x7b\r\nline two";  // 日本 / line two
 
+// The state and geometry a window has when it is first shown.
+struct FirstShow : QObject {
+  explicit FirstShow(QWidget* w) : window(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == window && e->type() == QEvent::Show && !seen) {
+      seen = true;
+      state = window->windowState();
+      geometry = window->geometry();
+    }
+    return false;
+  }
+  QWidget* window;
+  bool seen = false;
+  Qt::WindowStates state;
+  QRect geometry;
+};
+
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -235,8 +252,19 @@ TEST_F(ViewerTest, AMaximizedStartGoesBackToTheRememberedNormalPlacement) {
   WriteSetting("frmView", "Height", "3000");
   WriteSetting("frmView", "Width", "6000");
   WriteSetting("frmView", "State", "2");
-  auto v = Open();
-  EXPECT_TRUE(v->isMaximized());
+  // The window manager learns the normal placement only from a window
+  // mapped at it: the window is shown normal first and maximized after.
+  viewer::TextFile file;
+  ASSERT_EQ(viewer::LoadTextFile(path_, file), viewer::LoadStatus::Ok);
+  auto v = std::make_unique<frmView>(path_, std::move(file));
+  v->Load();
+  FirstShow first(v.get());
+  v->show();
+  EXPECT_TRUE(first.seen);
+  EXPECT_FALSE(first.state & Qt::WindowMaximized);
+  EXPECT_EQ(first.geometry, QRect(100, 80, 400, 200));
+  EXPECT_TRUE(testing::WaitForPlacement(v.get()));
+  EXPECT_TRUE(testing::WaitUntil([&] { return v->isMaximized(); }));
   EXPECT_EQ(v->pppMaxWindow->text().toStdString(), "元ｻｲｽﾞ(F2)");
   Key(*v, Qt::Key_F2);
   EXPECT_FALSE(v->isMaximized());
