@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -103,6 +104,7 @@ void Main::BuildControls() {
   ListView1->setAllColumnsShowFocus(true);
   ListView1->setSortingEnabled(false);  // sorted by the column clicks only
   ListView1->viewport()->installEventFilter(this);
+  ListView1->installEventFilter(this);
   ListView1->setVisible(false);
   QStringList captions;
   for (const auto& c : kColumns) captions << QString::fromUtf8(c.caption);
@@ -284,6 +286,15 @@ int Main::RowOf(const std::string& name) const {
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ListView1 && e->type() == QEvent::KeyPress) {
+    // Enter on a disk opens it, as the double-click does.
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ListView1->currentItem()) {
+      item_clicked_ = true;
+      OpenBrowser();
+      return true;
+    }
+  }
   if (watched == ListView1->viewport()) {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
       auto* m = static_cast<QMouseEvent*>(e);

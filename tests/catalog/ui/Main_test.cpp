@@ -231,6 +231,23 @@ TEST_F(MainWindow, DoubleClickOpensTheBrowserOnlyOutsideSelectionMode) {
   ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
 }
 
+TEST_F(MainWindow, EnterOnADiskOpensTheBrowserOnlyOutsideSelectionMode) {
+  WriteCatalog();
+  QPointer<Main> m = Open();
+  QTreeWidget* list = m->ListView1;
+  list->setFocus();
+  list->setCurrentItem(list->topLevelItem(m->RowOf("CD1")));
+  Shared().SearchMode = 2;
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(Shared().CurrentDisk, "");
+  EXPECT_FALSE(m.isNull());
+  Shared().SearchMode = 0;
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(Shared().CurrentDisk, "CD1");
+  EXPECT_EQ(Shared().FileCount, 900);
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
+}
+
 TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
   WriteCatalog();
   Main* m = Open();
