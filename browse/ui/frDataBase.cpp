@@ -23,6 +23,7 @@
 #include "catalog/ui/frmMenus.h"
 #include "catalog/ui/frmWhat.h"
 #include "platform/ui/choosers.h"
+#include "platform/ui/column_widths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
@@ -101,6 +102,7 @@ void frDataBase::BuildControls() {
   TreeView1->setObjectName("TreeView1");
   TreeView1->setHeaderHidden(true);
   TreeView1->setColumnCount(1);
+  ui::KeepTreeWideEnough(TreeView1);
   connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
 
   Frame1 = new QFrame(client);
@@ -195,6 +197,7 @@ void frDataBase::FontCommand(QWidget& control, const char* suffix, bool with_col
     control.setPalette(p);
   }
   WriteFont(kSection, suffix, FontOf(control, with_color));
+  if (&control == ListView1) ui::FitColumnsToCells(ListView1);
 }
 
 void frDataBase::Load() {
@@ -239,6 +242,7 @@ void frDataBase::Load() {
 
   RestoreFont(*ListView1, kSection, "L", /*with_color=*/true);
   RestoreFont(*TreeView1, kSection, "T", /*with_color=*/false);
+  ui::FitColumnsToCells(ListView1);
 }
 
 void frDataBase::FillFileList() {
@@ -261,6 +265,7 @@ void frDataBase::FillFileList() {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& r : rows) items << Row(Q(r.name), Q(r.title), Q(r.date));
   ListView1->addTopLevelItems(items);
+  ui::FitColumnsToCells(ListView1);
   ApplySort();
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
 }

@@ -29,6 +29,7 @@
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/fmNewDisk.h"
 #include "catalog/ui/frmMenus.h"
+#include "platform/ui/column_widths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
@@ -264,6 +265,7 @@ void Main::FillDiskList() {
     }
   }
   ListView1->addTopLevelItems(rows);
+  ui::FitColumnsToCells(ListView1);
   ApplySort();
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,21 @@ TEST_F(Browser, OpensOnTheRootWithTheFirstLevelShown) {
   EXPECT_EQ(w->ListView1->headerItem()->text(1), "タイトル");
   EXPECT_EQ(Shared().DirEnd, (std::vector<int>{2, 2, 3, 4}));
   EXPECT_TRUE(Shared().DiskViewWhole);
+}
+
+TEST_F(Browser, TheTreeWidensToTheRowsItShowsAndScrolls) {
+  frDataBase* w = Open();
+  QTreeWidget* tree = w->TreeView1;
+  tree->setIndentation(120);  // deep rows: wider than the pane
+  QTreeWidgetItem* dos = tree->topLevelItem(0)->child(0);
+  ASSERT_EQ(dos->child(0)->text(0), "BIN");
+  const int bin = 3 * tree->indentation() + tree->fontMetrics().horizontalAdvance("BIN");
+  ASSERT_GT(bin, tree->viewport()->width());
+  EXPECT_LT(tree->columnWidth(0), bin);  // not measured before it shows
+  dos->setExpanded(true);
+  QApplication::processEvents();
+  EXPECT_GE(tree->columnWidth(0), bin);
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Browser, NodeClicksShowTheirDirectorysFiles) {

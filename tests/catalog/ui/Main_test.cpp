@@ -248,6 +248,32 @@ TEST_F(MainWindow, EnterOnADiskOpensTheBrowserOnlyOutsideSelectionMode) {
   ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
 }
 
+TEST_F(MainWindow, EveryColumnShowsItsWidestCellWhole) {
+  WriteBytes(data_ / "filebase.dat",
+             IndexEntryBytes("FD1", 2, 12, 1457664, 730112, "FD", "1997/05/12") +
+                 IndexEntryBytes("BIG", 40, 900, 2000000000, 1269000000, "HD",
+                                 "2001/12/31"));
+  for (const char* d : {"FD1", "BIG"}) sfs::create_directories(data_ / d);
+  // A face wider than the one the widths were designed for.
+  const QFont before = QApplication::font();
+  QFont wide = before;
+  wide.setPointSizeF(14);
+  QApplication::setFont(wide);
+  Main* m = Open();
+  QApplication::setFont(before);
+  QTreeWidget* list = m->ListView1;
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  const int designed[] = {3000, 800, 800, 900, 1200};
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(list->columnWidth(c), ui::TwipsToPixels(designed[c]));
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)), list->columnWidth(c))
+          << list->topLevelItem(r)->text(c).toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
   WriteCatalog();
   Main* m = Open();
