@@ -74,8 +74,10 @@ void CopyJob::EndEntry() {
                             : EntryOutcome::Partial;
   if (!r.failures.empty()) res.error = r.failures.front().error;
   NoteSpecials(r);
+  // "すべては" only for a folder, of which some entries did arrive.
   if (!r.failures.empty())
-    notices_.push_back(Quoted(EntryName(res.entry)) + "をすべてはコピーできませんでした：" +
+    notices_.push_back(Quoted(EntryName(res.entry)) +
+                       (IsDirEntry(res.entry) ? "をすべてはコピーできませんでした\r" : "をコピーできませんでした\r") +
                        fs::FsErrorText(res.error));
   tree_ = nullptr;
   copy_.reset();
@@ -102,10 +104,12 @@ void MoveJob::Stop(EntryOutcome outcome, FsError e) {
   res.error = e;
   stopped_ = true;
   std::string name = Quoted(EntryName(res.entry));
-  if (outcome == EntryOutcome::Refused)
+  if (outcome == EntryOutcome::Refused && e == FsError::FileExists)
+    notices_.push_back(name + "は移動先と同じディレクトリにあります");
+  else if (outcome == EntryOutcome::Refused)
     notices_.push_back(name + "はそれ自身の中へ移動できません");
   else
-    notices_.push_back(name + "を移動できなかったので元の場所に残しました：" + fs::FsErrorText(e));
+    notices_.push_back(name + "を移動できなかったので元の場所に残しました\r" + fs::FsErrorText(e));
   tree_ = nullptr;
 }
 
@@ -128,11 +132,15 @@ bool MoveJob::Step() {
         Stop(EntryOutcome::Refused, FsError::PathFileAccess);
         return false;
       }
-      fs::Node src, dest;
+      fs::Node src, dest, here;
       FsError e = fs_.Lstat(from, src);
       if (e == FsError::None) e = fs_.Stat(dest_dir_, dest);
       if (e != FsError::None) {
         Stop(EntryOutcome::Left, e);
+        return false;
+      }
+      if (fs_.Stat(source_dir_, here) == FsError::None && here.device == dest.device && here.inode == dest.inode) {
+        Stop(EntryOutcome::Refused, FsError::FileExists);
         return false;
       }
       if (src.device == dest.device) {

@@ -1,7 +1,9 @@
 // Which dialogs ask the window manager to keep them off the task bar: the
 // pickers and name dialogs of the file commands and the message boxes do,
-// the two pickers that keep a task-bar button do not.
+// the two pickers that keep a task-bar button do not. And how the message
+// boxes break their lines.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -56,18 +58,26 @@ TEST(DialogTaskbar, ThePickersAndNameDialogsStayOffItAndTwoPickersKeepTheirButto
   }
 }
 
-TEST(DialogTaskbar, MessageBoxesStayOffIt) {
+// The real boxes: off the task bar, and a line that fits the screen is
+// never broken, so no word is split.
+TEST(DialogTaskbar, MessageBoxesStayOffItAndKeepTheirLinesWhole) {
   ui::InstallQtMessageBox();
-  bool seen = false, off = false;
+  const QString line = QString::fromUtf8("ライブラリ「FGALAV」から 12 枚のディスク、3456 個のファイルを登録しました。");
+  bool seen = false, off = false, whole = false;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     seen = box != nullptr;
     off = ui::KeptOutOfTaskbar(box);
+    if (auto* label = box ? box->findChild<QLabel*>("qt_msgbox_label") : nullptr) {
+      whole = label->width() >= label->fontMetrics().horizontalAdvance(line);
+    }
     if (box) box->accept();
   });
-  ui::MsgBox("確認", ui::MsgButtons::Ok, ui::MsgIcon::Information, "Vu");
+  ui::MsgBox((line + "\r名前の欄が空のファイル行 2 行は登録していません。").toStdString(), ui::MsgButtons::Ok,
+             ui::MsgIcon::Information, "Vu");
   EXPECT_TRUE(seen);
   EXPECT_TRUE(off);
+  EXPECT_TRUE(whole);
 }
 
 }  // namespace

@@ -89,7 +89,17 @@ TEST_F(MoveJobTest, IntoAnExistingFolderOnlyTheFoldersItEmptiedAreRemoved) {
   EXPECT_EQ(Slurp(dst_ + "/docs/deep/er/two.txt"), "other two");
   EXPECT_FALSE(sfs::exists(src_ + "/docs/one.txt"));
   EXPECT_TRUE(sfs::exists(src_ + "/a.txt"));  // after the stop, nothing more moves
-  EXPECT_EQ(NoticeText(job.notices()), "「docs」を移動できなかったので元の場所に残しました：同じ名前のファイルが既にあります");
+  EXPECT_EQ(NoticeText(job.notices()), "「docs」を移動できなかったので元の場所に残しました\r同じ名前のファイルが既にあります");
+}
+
+TEST_F(MoveJobTest, IntoTheFolderItLiesInItSaysSoAndMovesNothing) {
+  auto job = Move({"a.txt", " <docs>"}, src_ + "/.");
+  RunToEnd(job);
+  EXPECT_TRUE(job.stopped());
+  EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Refused);
+  EXPECT_TRUE(sfs::exists(src_ + "/a.txt"));
+  EXPECT_TRUE(sfs::exists(src_ + "/docs/one.txt"));
+  EXPECT_EQ(NoticeText(job.notices()), "「a.txt」は移動先と同じディレクトリにあります");
 }
 
 TEST_F(MoveJobTest, OntoAnExistingFileItStopsAndASecondStartResumesThere) {
@@ -262,7 +272,7 @@ TEST_F(CrossDiskMoveTest, APipeInTheTreeStopsTheMoveAndIsNamedFromTheListedFolde
   EXPECT_EQ(Picture(src_), before);
   ASSERT_EQ(job.notices().size(), 2u);
   EXPECT_EQ(job.notices()[0], "「docs/deep/pipe」は特殊なファイルなのでコピーしませんでした");
-  EXPECT_EQ(job.notices()[1].rfind("「docs」を移動できなかったので元の場所に残しました：", 0), 0u);
+  EXPECT_EQ(job.notices()[1].rfind("「docs」を移動できなかったので元の場所に残しました\r", 0), 0u);
 }
 
 TEST_F(CrossDiskMoveTest, CancelPartWayThroughABigFileLeavesTheSourceAndNoPartialFile) {

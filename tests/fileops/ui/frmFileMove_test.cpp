@@ -47,7 +47,7 @@ TEST_F(FileMoveTest, AStoppedMoveStaysOpenAndASecondOkGoesOnFromThere) {
   EXPECT_EQ(Slurp(work_ + "/b.txt"), "beta");
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text,
-            "「b.txt」を移動できなかったので元の場所に残しました：同じ名前のファイルが既にあります");
+            "「b.txt」を移動できなかったので元の場所に残しました\r同じ名前のファイルが既にあります");
   EXPECT_EQ(Shared().SelectedNames, (std::vector<std::string>{"b.txt", " <sub>"}));
   sfs::remove(disk_ + "/b.txt");
   Highlight(disk_);
