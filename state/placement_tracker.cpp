@@ -46,17 +46,17 @@ PixelRect PlacementTracker::Start(const Placement& stored, const std::vector<Pix
   const double w = stored.width / twips_per_pixel, h = stored.height / twips_per_pixel;
   const PixelRect as_read{static_cast<int>(Whole(x)), static_cast<int>(Whole(y)), static_cast<int>(Whole(w)),
                           static_cast<int>(Whole(h))};
-  applied_ = screens.empty() ? as_read : FitOnScreens(x, y, w, h, screens);
-  placed_ = applied_;
+  const PixelRect applied = screens.empty() ? as_read : FitOnScreens(x, y, w, h, screens);
+  placed_ = applied;
   stored_ = stored;
   // Moved onto a screen: what is shown is what a later save stores.
-  if (applied_ != as_read) {
-    stored_.left = applied_.x * twips_per_pixel;
-    stored_.top = applied_.y * twips_per_pixel;
-    stored_.width = applied_.width * twips_per_pixel;
-    stored_.height = applied_.height * twips_per_pixel;
+  if (applied != as_read) {
+    stored_.left = applied.x * twips_per_pixel;
+    stored_.top = applied.y * twips_per_pixel;
+    stored_.width = applied.width * twips_per_pixel;
+    stored_.height = applied.height * twips_per_pixel;
   }
-  return applied_;
+  return applied;
 }
 
 Placement PlacementTracker::ToStore(PixelRect normal) const {
@@ -67,11 +67,6 @@ Placement PlacementTracker::ToStore(PixelRect normal) const {
   p.width += (normal.width - placed_.width) * twips_per_pixel_;
   p.height += (normal.height - placed_.height) * twips_per_pixel_;
   return p;
-}
-
-PixelRect PlacementTracker::ToApply(PixelRect wanted) const {
-  return {wanted.x - (placed_.x - applied_.x), wanted.y - (placed_.y - applied_.y),
-          wanted.width - (placed_.width - applied_.width), wanted.height - (placed_.height - applied_.height)};
 }
 
 }  // namespace vu

@@ -36,12 +36,10 @@ class PlacementTracker {
   // `normal`: what was applied plus whatever the user moved or resized
   // since it was placed.
   Placement ToStore(PixelRect normal) const;
-  // What to give the window so that it reports `wanted`.
-  PixelRect ToApply(PixelRect wanted) const;
 
  private:
   Placement stored_;  // the twips applied: as read, or as fitted onto a screen
-  PixelRect applied_, placed_;
+  PixelRect placed_;
   double twips_per_pixel_ = 15;
 };
 

@@ -84,6 +84,8 @@ bool WindowPlacer::eventFilter(QObject* watched, QEvent* e) {
         if (!window_->isVisible()) break;
         if (!settled_)
           tracker_.Placed(Reported());
+        else if (returning_)
+          break;
         else if (State() == WindowState::Normal && !window_->isFullScreen() && Reported() != normal_) {
           before_ = normal_;
           normal_ = Reported();
@@ -109,7 +111,20 @@ WindowState WindowPlacer::State() const {
 void WindowPlacer::ShowNormal() {
   pending_ = WindowState::Normal;
   window_->setWindowState(window_->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
-  if (settled_) Apply(tracker_.ToApply(normal_));
+  if (!settled_) return;
+  // The window manager puts the window back where it last was normal; should
+  // it not, the window is moved by what it is off, once it has come back.
+  returning_ = true;
+  QTimer::singleShot(kSettleMs, this, [this] {
+    returning_ = false;
+    if (State() != WindowState::Normal) return;
+    const PixelRect now = Reported();
+    if (now == normal_) return;
+    QRect g = window_->geometry();
+    g.translate(normal_.x - now.x, normal_.y - now.y);
+    g.setSize(g.size() + QSize(normal_.width - now.width, normal_.height - now.height));
+    window_->setGeometry(g);
+  });
 }
 
 Placement WindowPlacer::NormalToStore() const {

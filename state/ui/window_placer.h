@@ -65,6 +65,7 @@ class WindowPlacer : public QObject {
   PlacementTracker tracker_;
   QTimer* settle_;
   bool restored_ = false, settled_ = false;
+  bool returning_ = false;  // back from maximized, on the way to the normal placement
   WindowState pending_ = WindowState::Normal;
   PixelRect normal_;  // the last normal placement the window reported
   PixelRect before_;  // the one before it: a maximize may resize before its state shows

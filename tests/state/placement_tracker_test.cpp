@@ -44,13 +44,6 @@ TEST(PlacementTracker, StoresWhatWasAppliedPlusTheUsersMovesUnderAnyFrame) {
   }
 }
 
-TEST(PlacementTracker, ToApplyGivesTheWindowWhatMakesItReportTheWantedPlace) {
-  PlacementTracker t;
-  const PixelRect a = t.Start({1500, 1500, 3000, 6000, WindowState::Normal}, kScreen, 15);
-  t.Placed({a.x + 5, a.y + 19, a.width, a.height});
-  EXPECT_EQ(t.ToApply({300, 200, 400, 250}), (PixelRect{295, 181, 400, 250}));
-}
-
 TEST(PlacementTracker, APlacementOffEveryScreenOpensWhollyOnOne) {
   struct Case {
     const char* what;
