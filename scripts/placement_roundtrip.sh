@@ -8,7 +8,7 @@ set -eu
 display=${1:-:21}
 wm=${2:-openbox}
 here=$(cd "$(dirname "$0")/.." && pwd)
-probe=$here/build/tests/tools/placement_probe
+probe=${PROBE:-$here/build/tests/tools/placement_probe}
 [ -x "$probe" ] || { echo "build first: make build" >&2; exit 1; }
 work=$(mktemp -d /tmp/vu-placement.XXXXXX)
 mkdir -p "$work/config" "$work/runtime" && chmod 700 "$work/runtime"
