@@ -19,6 +19,7 @@
 
 #include "platform/text/like.h"
 #include "platform/text/upper.h"
+#include "platform/ui/taskbar.h"
 
 namespace vu::ui {
 namespace {
@@ -238,6 +239,7 @@ std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset) 
   QFontDialog dialog(parent);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   dialog.setCurrentFont(drawn);
+  KeepDialogOutOfTaskbar(&dialog);
   QComboBox* colors = preset.color ? AddColorRow(dialog, *preset.color) : nullptr;
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   FontChoice choice{dialog.selectedFont(), std::nullopt};

@@ -5,7 +5,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/fs/fs.h"
@@ -39,6 +38,7 @@ frmView::frmView(std::string path, viewer::TextFile file, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), file_(std::move(file)) {
   setObjectName("frmView");
   setWindowTitle("表示");
+  ui::KeepDialogOutOfTaskbar(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
 
@@ -176,11 +176,6 @@ void frmView::closeEvent(QCloseEvent* e) {
 void frmView::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange) ShowMaxCaption();
   QDialog::changeEvent(e);
-}
-
-void frmView::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  for (int ms : {0, 150}) QTimer::singleShot(ms, this, [this] { ui::KeepOutOfTaskbar(this); });
 }
 
 bool ViewFile(QWidget* parent, const std::string& path) {
