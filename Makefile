@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 DATA_DIR   ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/Vu100
 PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps configure build run test unit fuzz bench install clean
+.PHONY: all deps configure build run test unit fuzz bench install deb lint-deb screenshots clean
 
 all: build
 
@@ -41,11 +41,22 @@ test: unit fuzz
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)
 
-# The prefix is fixed at configure time: the desktop entry names the binary.
-install: configure
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
-	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+# The desktop entry and launcher are written at install time for PREFIX.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package from the build above, in a folder of its own.
+deb: build
+	cd $(BUILD) && cpack -G DEB -B "$(CURDIR)/$(BUILD)/package"
+	@ls "$(CURDIR)/$(BUILD)/package"/*.deb
+
+# lintian over the package; not part of `make test`.
+lint-deb: deb
+	scripts/lint-package.sh $(BUILD)/package/*.deb
+
+# Pictures of the windows for the README; not part of `make test`.
+screenshots: build
+	scripts/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -122,7 +122,7 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
 
 DiskScan::DiskScan(const CatalogStore& store, Params params, Lister lister, SpaceQuery space)
     : store_(store), params_(std::move(params)), lister_(std::move(lister)), space_(std::move(space)) {
-  if (!lister_) lister_ = [l = std::make_shared<fs::ScanLister>()](const std::string& dir, std::vector<fs::DirEntry>& out) {
+  if (!lister_) lister_ = [l = std::make_shared<fs::ScanLister>()](const fs::ScanDir& dir, std::vector<fs::DirEntry>& out) {
     return l->List(dir, out);
   };
   if (!space_) {
@@ -160,6 +160,11 @@ void DiskScan::Start() {
   dir_raw_.assign(1, std::string());
   parent_of_.assign(1, 0);
   dir_end_.assign(1, 0);
+  enter_.assign(1, 1);
+  links_ = 0;
+  not_entered_.clear();
+  unreadable_.clear();
+  failed_folder_.clear();
   depth_ = 1;
   subdir_seen_ = false;
   scan_index_ = level_end_ = dirs_found_ = files_found_ = 0;
@@ -193,15 +198,36 @@ bool DiskScan::Step() {
   return state_ == State::Running;
 }
 
+bool DiskScan::ListFolder(const std::string& path) {
+  const auto at = static_cast<std::size_t>(scan_index_);
+  if (!enter_[at]) return true;  // another file system: recorded, not entered
+  fs::ScanOutcome r = lister_(fs::ScanDir{scan_index_, parent_of_[at], dir_raw_[at], path}, listing_);
+  if (!r.opened) {
+    const bool gone = r.error == fs::FsError::NotReady || r.error == fs::FsError::FileNotFound ||
+                      r.error == fs::FsError::PathNotFound;
+    if (gone || scan_index_ == 0) {
+      failed_folder_ = path;
+      Fail(gone ? ScanFailure::NotReady : ScanFailure::Unreadable, path + ": " + fs::FsErrorText(r.error));
+      return false;
+    }
+    unreadable_.push_back(path);  // recorded as an empty folder
+    listing_.clear();
+    return true;
+  }
+  if (r.error != fs::FsError::None) {
+    // A listing cut short must not look whole.
+    failed_folder_ = path;
+    Fail(ScanFailure::Unreadable, path + ": 一覧を最後まで読めません (" + std::string(fs::FsErrorText(r.error)) + ")");
+    return false;
+  }
+  if (scan_index_ == 0) root_device_ = r.device;
+  return true;
+}
+
 void DiskScan::ScanTimerTick() {
   const std::string path = PathOf(scan_index_);
   listing_.clear();
-  fs::FsError e = lister_(path, listing_);
-  if (e != fs::FsError::None) {
-    bool gone = e == fs::FsError::NotReady || e == fs::FsError::FileNotFound || e == fs::FsError::PathNotFound;
-    Fail(gone ? ScanFailure::NotReady : ScanFailure::Unreadable, path + ": " + fs::FsErrorText(e));
-    return;
-  }
+  if (!ListFolder(path)) return;
   for (fs::DirEntry& entry : listing_) {
     // Hidden and system entries are not catalogued.
     if (entry.attributes & (fs::kHidden | fs::kSystem)) continue;
@@ -215,8 +241,12 @@ void DiskScan::ScanTimerTick() {
       dir_raw_.push_back(std::move(entry.name));
       parent_of_.push_back(scan_index_);
       dir_end_.push_back(0);
+      const bool same_fs = entry.device == root_device_;
+      enter_.push_back(same_fs ? 1 : 0);
+      if (!same_fs) not_entered_.push_back(PathOf(dirs_found_));
       subdir_seen_ = true;
     } else {
+      if (entry.link) ++links_;
       if (files_found_ == kMaxScanFiles) {
         Fail(ScanFailure::TooManyFiles, "ファイルの数が " + std::to_string(kMaxScanFiles) + " を超えました");
         return;
@@ -282,6 +312,26 @@ void DiskScan::FinishScan() {
   }
   temp_.Release();
   state_ = State::Done;
+}
+
+std::optional<Notice> DiskScan::FailureNotice() const {
+  if (state_ != State::Failed) return std::nullopt;
+  if (failure_ == ScanFailure::Unreadable && !failed_folder_.empty()) {
+    return Notice{"フォルダ「" + failed_folder_ + "」を読み終えられなかったので登録できません", "エラー",
+                  ui::MsgIcon::Exclamation};
+  }
+  return ScanFailureNotice(failure_);
+}
+
+std::vector<std::string> DiskScan::ReportLines() const {
+  std::vector<std::string> lines;
+  if (links_ > 0) {
+    lines.push_back("シンボリックリンク " + std::to_string(links_) +
+                    " 個はたどらずに、リンクそのものをファイルとして登録しました");
+  }
+  for (const auto& p : not_entered_) lines.push_back("別のファイルシステムなので中は登録していません: " + p);
+  for (const auto& p : unreadable_) lines.push_back("開けなかったので空のフォルダとして登録しました: " + p);
+  return lines;
 }
 
 void DiskScan::Fail(ScanFailure f, std::string error) {

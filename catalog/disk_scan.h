@@ -3,7 +3,11 @@
 // file.dat and dir.dat and appends its index entry.
 //
 // The scan window, the tests and `zumora scan` drive the same DiskScan: each
-// Step() scans exactly one directory. The records go into a temporary folder
+// Step() scans exactly one directory. The disk is seen as it is: entries
+// are read with lstat, a symbolic link is a file of its own size and never
+// followed, a FIFO, socket or device a file of size 0 that is never opened,
+// a folder of another file system than the root is recorded and not
+// entered, and a folder that cannot be opened is recorded empty. The records go into a temporary folder
 // (temp_folder.h) that becomes the disk's folder, together with its index
 // entry, only as the last step (InstallDisk). A walk that does not finish
 // (cancelled, the drive gone, a directory that cannot be listed, the limits
@@ -90,7 +94,7 @@ enum class ScanFailure {
   NotReady,      // the drive is not ready or a directory is gone: the disk was removed
   TooManyDirs,   // more than kMaxScanDirs directories
   TooManyFiles,  // more than kMaxScanFiles files
-  Unreadable,    // a directory that cannot be listed
+  Unreadable,    // the root cannot be opened, or a listing failed part-way
   WriteFailed,   // the record files or the index could not be written
   NameTaken,     // another disk took the name while the walk ran
   Busy,          // another program was changing the catalog at the end
@@ -98,7 +102,8 @@ enum class ScanFailure {
 };
 
 // The message a window shows for a failure; none for the failures the user
-// is not told about (an unreadable directory, a failed write).
+// is not told about (a failed write) and for Unreadable, whose message
+// names the folder (DiskScan::FailureNotice).
 std::optional<Notice> ScanFailureNotice(ScanFailure f);
 
 class DiskScan {
@@ -110,13 +115,14 @@ class DiskScan {
     std::string root;    // the folder catalogued as the root of the disk
   };
 
-  using Lister = std::function<fs::FsError(const std::string& dir, std::vector<fs::DirEntry>& out)>;
+  // Lists one folder of the walk (fs::ScanLister by default).
+  using Lister = std::function<fs::ScanOutcome(const fs::ScanDir& dir, std::vector<fs::DirEntry>& out)>;
   // Capacity and free space of the drive, nullopt when it cannot be measured.
   using SpaceQuery = std::function<std::optional<std::pair<std::uint64_t, std::uint64_t>>()>;
 
   enum class State { Running, Done, Failed, Cancelled };
 
-  // `lister` lists a directory (fs::ListDirectory when empty); `space`
+  // `lister` lists a directory (fs::ScanLister when empty); `space`
   // measures the drive (its letter's DriveTable space when empty).
   DiskScan(const CatalogStore& store, Params params, Lister lister = {}, SpaceQuery space = {});
   ~DiskScan();  // a walk not finished is cancelled
@@ -138,6 +144,17 @@ class DiskScan {
   ScanFailure failure() const { return failure_; }
   // What went wrong, for the command line.
   const std::string& error() const { return error_; }
+  // The message a window shows for the failure, if any (ScanFailureNotice,
+  // or for Unreadable one that names the folder).
+  std::optional<Notice> FailureNotice() const;
+
+  // What a finished walk tells besides its counts, a line each: how many
+  // links were recorded as files, the folders of other file systems that
+  // were not entered, the folders that could not be opened (recorded empty).
+  std::vector<std::string> ReportLines() const;
+  int LinksRecorded() const { return links_; }
+  const std::vector<std::string>& FoldersNotEntered() const { return not_entered_; }
+  const std::vector<std::string>& FoldersUnreadable() const { return unreadable_; }
 
   int DirsFound() const { return dirs_found_; }
   int FilesFound() const { return files_found_; }
@@ -152,6 +169,9 @@ class DiskScan {
 
  private:
   void ScanTimerTick();
+  // Lists the folder being scanned into listing_ (nothing for one not to be
+  // entered or that cannot be opened); false when the walk failed.
+  bool ListFolder(const std::string& path);
   void FinishScan();
   void Fail(ScanFailure f, std::string error);
   std::string PathOf(int dir) const;
@@ -167,6 +187,12 @@ class DiskScan {
   std::vector<std::string> dir_raw_;     // names as on disk, for the paths
   std::vector<int> parent_of_;
   std::vector<int> dir_end_;             // LastFile of each scanned directory
+  std::vector<char> enter_;              // whether the walk lists it (same file system)
+  std::uint64_t root_device_ = 0;
+  int links_ = 0;
+  std::vector<std::string> not_entered_;
+  std::vector<std::string> unreadable_;
+  std::string failed_folder_;            // the folder of an Unreadable failure
   int dirs_found_ = 0;
   int files_found_ = 0;
   int scan_index_ = 0;

@@ -3,9 +3,11 @@
 #include "browse/pattern_list.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/disk_scan.h"
+#include "platform/text/terminal_text.h"
+#include "platform/text/version.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 
 namespace vu::cli {
 namespace {
@@ -236,24 +238,7 @@ std::string ParseOptions(const std::vector<std::string>& args, std::vector<std::
   return {};
 }
 
-std::string Shown(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    // C1 controls are U+0080-U+009F: C2 80 to C2 9F in UTF-8.
-    bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-              static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (c < 0x20 || c == 0x7F || c1) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c1 ? static_cast<unsigned char>(text[++i]) : c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
+std::string Shown(std::string_view text) { return TerminalSafe(text); }
 
 int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string data_dir = ".";
@@ -265,7 +250,7 @@ int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kExitOk;
     }
     if (a == "--version") {
-      out << "zumora 2.10\n";
+      out << "zumora " << kVersion << "\n";
       return kExitOk;
     }
     if (a == "-C") {
@@ -299,6 +284,11 @@ int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostr
           << "\n" << c->summary() << "\n";
       if (!c->details().empty()) out << "\n" << c->details();
       return kExitOk;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data_dir, ec)) {
+      err << "zumora: データディレクトリがありません: " << Shown(data_dir) << "\n";
+      return kExitUsage;
     }
     catalog::CatalogStore store(data_dir);
     Context ctx{store, out, err};

@@ -109,8 +109,8 @@ std::string ParseOptions(const std::vector<std::string>& args, std::vector<std::
                          const std::function<bool(std::size_t& i)>& option);
 
 // Text from a catalog made safe for a terminal: control characters (C0, DEL,
-// C1) are shown as \xNN, so a damaged or foreign catalog cannot send escape
-// sequences or break the columns of the output.
+// C1) and bytes that are not UTF-8 are shown as \xNN, so a damaged or foreign
+// catalog cannot send escape sequences or break the columns of the output.
 std::string Shown(std::string_view text);
 
 // A message box's title and text on the terminal: "title: text", its lines

@@ -92,6 +92,7 @@ class ScanCommand : public Command {
       case catalog::DiskScan::State::Done:
         ctx.out << Shown(disk) << ": " << scan.DirsFound() << " ディレクトリ、" << scan.FilesFound()
                 << " ファイルを登録しました\n";
+        for (const std::string& line : scan.ReportLines()) ctx.out << Shown(line) << "\n";
         return kExitOk;
       case catalog::DiskScan::State::Cancelled:
         return Fail(ctx, "中止しました。何も登録していません");
@@ -100,7 +101,7 @@ class ScanCommand : public Command {
         break;
     }
     std::string text = Shown(scan.error());
-    if (auto n = catalog::ScanFailureNotice(scan.failure())) text = NoticeText(*n) + " (" + text + ")";
+    if (auto n = scan.FailureNotice()) text = Shown(NoticeText(*n)) + " (" + text + ")";
     return Fail(ctx, text + "\n何も登録していません");
   }
 };

@@ -14,6 +14,7 @@ packages=(
   lhasa 7zip libarchive-tools jlha-utils
   xvfb xdotool hyperfine
   python3
+  dpkg-dev mandoc desktop-file-utils appstream bash-completion
 )
 
 missing=()

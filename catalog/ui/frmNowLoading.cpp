@@ -21,6 +21,21 @@ namespace {
 // A tick scans directories one after another for at most this long.
 constexpr qint64 kTickNanoseconds = 10'000'000;
 
+// The box after a scan that has more to tell than its counts: links recorded
+// as files, folders not entered or not readable. A long list is cut short;
+// zumora scan prints it whole.
+constexpr std::size_t kReportLinesShown = 20;
+
+void ShowScanReport(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string text = "登録しました。";
+  for (std::size_t i = 0; i < lines.size() && i < kReportLinesShown; ++i) text += "\r" + lines[i];
+  if (lines.size() > kReportLinesShown) {
+    text += "\rほか " + std::to_string(lines.size() - kReportLinesShown) + " 件 (zumora scan ですべて表示します)";
+  }
+  ui::MsgBox(text, ui::MsgButtons::Ok, ui::MsgIcon::Information, "注意");
+}
+
 }  // namespace
 
 frmNowLoading::frmNowLoading(QWidget* parent) : QDialog(parent) {
@@ -90,9 +105,9 @@ void frmNowLoading::EndScan() {
   ended_ = true;
   Timer1->stop();
   if (scan_->state() == catalog::DiskScan::State::Failed) {
-    if (auto n = catalog::ScanFailureNotice(scan_->failure())) {
-      ui::MsgBox(n->text, ui::MsgButtons::Ok, n->icon, n->title);
-    }
+    if (auto n = scan_->FailureNotice()) ui::MsgBox(n->text, ui::MsgButtons::Ok, n->icon, n->title);
+  } else if (scan_->state() == catalog::DiskScan::State::Done) {
+    ShowScanReport(scan_->ReportLines());
   }
   accept();
 }

@@ -8,33 +8,77 @@
 //   unlha t ARCHIVE                          test every member
 //
 // Exits 0 on success; otherwise prints each NAME that matched no member,
-// then the code and its message, on standard error and exits 1.
+// then the code and its message, on standard error and exits 1. Member and
+// archive names reach the terminal through TerminalSafe, since an archive
+// from elsewhere may hold names with escape sequences.
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "archive/archiver.h"
+#include "platform/text/terminal_text.h"
+#include "platform/text/version.h"
 #include "unlha/commands.h"
 #include "unlha/unlha.h"
 
 namespace {
 
-void Usage() {
+constexpr const char* kUsage =
+    "使い方: unlha a [-d1] ARCHIVE BASEDIR/ NAME...\n"
+    "        unlha x [-r2a1] ARCHIVE [DESTDIR/] [NAME...]\n"
+    "        unlha l ARCHIVE\n"
+    "        unlha t ARCHIVE\n"
+    "        unlha --help | --version\n";
+
+void PrintHelp() {
+  std::fputs(kUsage, stdout);
   std::fputs(
-      "usage: unlha a [-d1] ARCHIVE BASEDIR/ NAME...\n"
-      "       unlha x [-r2a1] ARCHIVE [DESTDIR/] [NAME...]\n"
-      "       unlha l ARCHIVE\n"
-      "       unlha t ARCHIVE\n",
-      stderr);
+      "\n"
+      "LZH 書庫を作り、展開し、一覧し、検査します。\n"
+      "\n"
+      "  a   BASEDIR/ の下の NAME (ファイルかフォルダ) を書庫に加える\n"
+      "  x   DESTDIR (省略時は作業フォルダ) に格納されたパスどおりに展開する。\n"
+      "      NAME を付けるとそれに合う格納ファイルだけ\n"
+      "  l   格納ファイルの一覧: 方式、元の大きさ、圧縮後の大きさ、名前\n"
+      "  t   すべての格納ファイルを展開せずに検査する\n"
+      "\n"
+      "スイッチ (-d1, -r2a1 など) は受け付けますが、動作は変わりません。\n"
+      "名前の制御文字や UTF-8 でないバイトは \\xNN と表示します。\n"
+      "\n"
+      "終了コード: 0 成功、1 失敗 (標準エラーに #:コード と説明)。\n",
+      stdout);
+}
+
+// Each line of the listing made safe, the line ends kept.
+std::string SafeLines(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += vu::TerminalSafe(std::string_view(text).substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vu::unlha;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintHelp();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("unlha %.*s\n", static_cast<int>(vu::kVersion.size()), vu::kVersion.data());
+    return 0;
+  }
   if (argc < 2) {
-    Usage();
+    std::fputs(kUsage, stderr);
     return 1;
   }
   // The arguments are already words, so a name may hold blanks or quotes.
@@ -44,7 +88,7 @@ int main(int argc, char** argv) {
   for (; cl.command != 0 && i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i)
     if (!ParseSwitch(argv[i], cl.switches)) cl.command = 0;
   if (cl.command == 0) {
-    Usage();
+    std::fputs(kUsage, stderr);
     return 1;
   }
   if (i < argc) cl.archive = argv[i++];
@@ -60,8 +104,9 @@ int main(int argc, char** argv) {
   std::string listing;
   std::vector<std::string> unmatched;
   int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing, unmatched);
-  std::fputs(listing.c_str(), stdout);
-  for (const auto& name : unmatched) std::fprintf(stderr, "unlha: 一致するファイルがありません: %s\n", name.c_str());
+  std::fputs(SafeLines(listing).c_str(), stdout);
+  for (const auto& name : unmatched)
+    std::fprintf(stderr, "unlha: 一致するファイルがありません: %s\n", vu::TerminalSafe(name).c_str());
   if (r != kOk) {
     int code = vu::ArchiverResult(r);
     std::fprintf(stderr, "unlha: #:%d %s\n", code, vu::ArchiverErrorMessage(code).c_str());

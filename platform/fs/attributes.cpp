@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -126,7 +127,16 @@ ssize_t GetXattrAt(int dfd, const char* name, const std::string& path, void* buf
     // An older kernel, or a sandbox that refuses the call: the path form.
     if (err == ENOSYS) g_no_getxattrat.store(true, std::memory_order_relaxed);
   }
-  return getxattr(path.c_str(), kDosAttrib, buf, size);
+  if (path.size() < PATH_MAX) return getxattr(path.c_str(), kDosAttrib, buf, size);
+  // A path too long for the kernel (a deep walk): through the entry itself,
+  // which is a file or a folder, never a device or a FIFO.
+  int fd = openat(dfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n = fgetxattr(fd, kDosAttrib, buf, size);
+  const int err = errno;
+  close(fd);
+  errno = err;
+  return n;
 }
 
 // ReadDosAttrib for the entry `name` of the open directory `dfd` (at `path`).
@@ -141,17 +151,6 @@ int ReadDosAttribAt(int dfd, const char* name, const std::string& path, unsigned
   n = GetXattrAt(dfd, name, path, big.get(), static_cast<size_t>(need));
   if (n < 0) return -1;
   return ParseDosAttrib(big.get(), n, bits) ? 1 : 0;
-}
-
-// AddStoredAttributes over the open directory `dfd`, which is `dir`. One
-// fstatfs decides how the bits are read; where they cannot exist, nothing is
-// asked per entry.
-void AddStoredAttributesAt(int dfd, const std::string& dir, std::vector<DirEntry>& entries) {
-  const AttrStore store = StoreOf(dfd);
-  const std::string prefix = WithSlash(dir);
-  std::string path;
-  for (DirEntry& e : entries)
-    if (!AddStoredBits(dfd, store, prefix, e, path)) return;
 }
 
 }  // namespace
@@ -211,13 +210,6 @@ bool AddStoredBits(int dfd, AttrStore store, const std::string& prefix, DirEntry
   }
   e.attributes |= bits & kDosBits;
   return true;
-}
-
-void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries) {
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  AddStoredAttributesAt(dfd, dir, entries);
-  close(dfd);
 }
 
 FsError GetAttributes(const std::string& path, unsigned& attributes) {

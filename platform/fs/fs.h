@@ -43,10 +43,12 @@ enum Attr : unsigned {
 };
 
 struct DirEntry {
-  std::string name;        // raw bytes as on disk
-  unsigned attributes = 0; // kDirectory, kReadOnly (no owner write), kHidden (leading ".")
-  std::uint64_t size = 0;  // 0 for directories
-  std::int64_t mtime = 0;  // seconds since the epoch
+  std::string name;          // raw bytes as on disk
+  unsigned attributes = 0;   // kDirectory, kReadOnly (no owner write), kHidden (leading ".")
+  std::uint64_t size = 0;    // 0 for directories
+  std::int64_t mtime = 0;    // seconds since the epoch
+  bool link = false;         // a symbolic link
+  std::uint64_t device = 0;  // the file system it lies on (st_dev)
 };
 
 // Lists `dir` without "." and "..", in the order the platform returns the
@@ -57,20 +59,42 @@ FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
 // The entry for one path (stat of the target).
 FsError StatPath(const std::string& path, DirEntry& out);
 
-// Adds the stored hidden, system and archive bits to the entries of a
-// listing of `dir` (the FAT attributes on FAT, else "user.DOSATTRIB").
-// One query per entry where the file system can hold them (none on CD, DVD
-// and exFAT media): for the disk scan, which leaves hidden and system
-// entries out, not for the file manager's listing. An entry whose
-// attributes cannot be read keeps what the listing gave it.
-void AddStoredAttributes(const std::string& dir, std::vector<DirEntry>& entries);
+// The disk scan's listing of `dir`: every entry as it is, read with lstat
+// and never followed. A symbolic link is listed as itself (`link`, its own
+// size and time), a FIFO, socket or device as a file of size 0, never
+// opened. The stored hidden, system and archive bits (the FAT attributes on
+// FAT, else "user.DOSATTRIB") are added to files and folders from the entry
+// itself, one query per entry where the file system can hold them (none on
+// CD, DVD and exFAT media): the scan leaves hidden and system entries out.
+// An entry whose attributes cannot be read keeps what the listing gave it.
+FsError ListDirectoryAsItIs(const std::string& dir, std::vector<DirEntry>& out);
 
-// ListDirectory followed by AddStoredAttributes, over one open of `dir`.
-FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out);
+// One folder of a scan's walk: number 0 is the root, opened by `path`, and
+// listing it begins a new walk; any other is the entry `name` of the folder
+// numbered `parent`, which the walk listed before. `path` names it in
+// messages.
+struct ScanDir {
+  int number = 0;
+  int parent = 0;
+  std::string name;
+  std::string path;
+};
 
-// The disk scan's lister: ListDirectoryWithStoredAttributes, with the stat and
-// attribute queries of a larger directory shared with a few helper threads.
-// They start on first need and end with the object. One caller at a time.
+// What listing one folder of a walk came to. `opened` false: the folder
+// itself could not be opened (`error` says why); `opened` with an error: its
+// listing failed part-way, and `out` is empty. `device` is the folder's own
+// file system.
+struct ScanOutcome {
+  FsError error = FsError::None;
+  bool opened = false;
+  std::uint64_t device = 0;
+};
+
+// The disk scan's lister: ListDirectoryAsItIs over a walk's folders, each
+// opened relative to its parent (a few stay open), so neither the depth nor
+// the length of a path limits the walk, with the stat and attribute queries
+// of a larger folder shared with a few helper threads. They start on first
+// need and end with the object. One caller at a time.
 class ScanLister {
  public:
   ScanLister();
@@ -78,13 +102,15 @@ class ScanLister {
   ScanLister(const ScanLister&) = delete;
   ScanLister& operator=(const ScanLister&) = delete;
 
-  FsError List(const std::string& dir, std::vector<DirEntry>& out);
+  ScanOutcome List(const ScanDir& dir, std::vector<DirEntry>& out);
 
  private:
   class Helpers;
+  class OpenFolders;
   static constexpr std::size_t kShareFrom = 8;  // fewer entries: not worth a wake-up
   static constexpr unsigned kHelpers = 2;
   std::unique_ptr<Helpers> helpers_;
+  std::unique_ptr<OpenFolders> open_;
 };
 
 bool IsDirectory(const std::string& path);

@@ -76,6 +76,7 @@ bool AddStoredBits(int dfd, AttrStore store, const std::string& prefix, DirEntry
 // thread that comes late finds nothing left and never touches `entries`.
 struct DirWork {
   int dfd = -1;
+  bool as_it_is = false;             // the scan's listing: lstat alone, with stored bits
   AttrStore store = AttrStore::None;
   std::string prefix;
   std::vector<DirEntry>* entries = nullptr;
@@ -93,10 +94,16 @@ void FillEntries(DirWork& w);
 // the scan's helper threads running FillEntries alongside the caller.
 using ShareWork = std::function<void(const std::shared_ptr<DirWork>&)>;
 
-// Reads the names of `dir` into `out`, then fills the entries in, with their
-// stored bits when `stored`: on this thread alone, or through `share`.
-FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored,
+// Reads the names of `dir` into `out`, then fills the entries in (as they
+// are, with their stored bits, when `as_it_is`; else links followed): on
+// this thread alone, or through `share`.
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool as_it_is,
                      const ShareWork& share);
+
+// ListWithStat of the open folder `dfd` (left open), whose path `dir` is
+// for the stored bits' fallback and the messages.
+FsError ListWithStatAt(int dfd, const std::string& dir, std::vector<DirEntry>& out, bool as_it_is,
+                       const ShareWork& share);
 
 // A ShareWork that fills every entry in on the calling thread.
 void FillHere(const std::shared_ptr<DirWork>& w);

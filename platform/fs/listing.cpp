@@ -1,7 +1,7 @@
-// Directory listings: the file manager's entries (links followed), the nodes
-// of a tree walk (links apart) and the bare names a tree copy or removal
-// reads, each from one pass over the directory. The disk scan's entries also
-// take their stored bits here, while they are filled in.
+// Directory listings: the file manager's entries (links followed), the disk
+// scan's (as they are, with their stored bits), the nodes of a tree walk
+// (links apart) and the bare names a tree copy or removal reads, each from
+// one pass over the directory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,13 +33,27 @@ void FillEntry(const struct stat& st, DirEntry& e) {
   if (!(st.st_mode & S_IWUSR)) e.attributes |= kReadOnly;
   if (!e.name.empty() && e.name[0] == '.') e.attributes |= kHidden;
   e.mtime = st.st_mtim.tv_sec;
+  e.device = static_cast<std::uint64_t>(st.st_dev);
 }
+
+// The scan's entry from its own lstat: a link keeps its own size (the length
+// of what it names), a FIFO, socket or device is a file of size 0.
+void FillAsItIs(const struct stat& st, DirEntry& e) {
+  FillEntry(st, e);
+  e.link = S_ISLNK(st.st_mode);
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !e.link) e.size = 0;
+}
+
+// Only files and folders can hold stored bits, and only they are safe to open.
+bool MayHoldStoredBits(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
 // A link that points nowhere: a file of size 0 with the link's own time.
 void FillDangling(const struct stat& link, DirEntry& e) {
   e.attributes = (!e.name.empty() && e.name[0] == '.') ? unsigned{kHidden} : 0u;
   e.size = 0;
   e.mtime = link.st_mtim.tv_sec;
+  e.link = true;
+  e.device = static_cast<std::uint64_t>(link.st_dev);
 }
 
 // Calls `each(name)` for every name `d` reads but "." and "..": the errno of
@@ -98,28 +112,48 @@ void FillEntries(DirWork& w) {
     struct stat st;
     if (fstatat(w.dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       w.gone[i] = 1;
-    } else {
-      if (S_ISLNK(st.st_mode)) {
-        struct stat target;
-        if (fstatat(w.dfd, name, &target, 0) == 0)
-          FillEntry(target, e);
-        else
-          FillDangling(st, e);
-      } else {
-        FillEntry(st, e);
-      }
-      if (w.ask.load(std::memory_order_relaxed) && !AddStoredBits(w.dfd, w.store, w.prefix, e, path))
+    } else if (w.as_it_is) {
+      FillAsItIs(st, e);
+      if (MayHoldStoredBits(st) && w.ask.load(std::memory_order_relaxed) &&
+          !AddStoredBits(w.dfd, w.store, w.prefix, e, path))
         w.ask.store(false, std::memory_order_relaxed);
+    } else if (S_ISLNK(st.st_mode)) {
+      struct stat target;
+      if (fstatat(w.dfd, name, &target, 0) == 0) {
+        FillEntry(target, e);
+        e.link = true;
+      } else {
+        FillDangling(st, e);
+      }
+    } else {
+      FillEntry(st, e);
     }
     if (w.done.fetch_add(1) + 1 == w.count) w.done.notify_all();
   }
 }
 
-FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool stored,
+FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool as_it_is,
                      const ShareWork& share) {
   out.clear();
-  DIR* d = opendir(dir.c_str());
-  if (!d) return ErrorFor(dir, errno);
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return ErrorFor(dir, errno);
+  FsError e = ListWithStatAt(dfd, dir, out, as_it_is, share);
+  close(dfd);
+  return e;
+}
+
+FsError ListWithStatAt(int dfd, const std::string& dir, std::vector<DirEntry>& out, bool as_it_is,
+                       const ShareWork& share) {
+  out.clear();
+  // The stream reads through a descriptor of its own, so `dfd` stays open.
+  int own = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return ErrorFor(dir, errno);
+  DIR* d = fdopendir(own);
+  if (!d) {
+    int err = errno;
+    close(own);
+    return ErrorFor(dir, err);
+  }
   // A directory's link count hints at nothing useful for files; start with a
   // generous reserve and let the vector grow from there.
   out.reserve(256);
@@ -131,7 +165,8 @@ FsError ListWithStat(const std::string& dir, std::vector<DirEntry>& out, bool st
   }
   auto work = std::make_shared<DirWork>();
   work->dfd = dirfd(d);
-  if (stored) {
+  work->as_it_is = as_it_is;
+  if (as_it_is) {
     work->store = StoreOf(work->dfd);
     work->prefix = WithSlash(dir);
   }
@@ -156,7 +191,7 @@ FsError ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
   return ListWithStat(dir, out, false, FillHere);
 }
 
-FsError ListDirectoryWithStoredAttributes(const std::string& dir, std::vector<DirEntry>& out) {
+FsError ListDirectoryAsItIs(const std::string& dir, std::vector<DirEntry>& out) {
   return ListWithStat(dir, out, true, FillHere);
 }
 

@@ -1,10 +1,16 @@
-// The disk scan's lister: the stat and attribute queries of a larger
-// directory are shared with a few helper threads, which take entries from the
-// same work as the caller.
+// The disk scan's lister: each folder of the walk is opened relative to its
+// parent, and the stat and attribute queries of a larger folder are shared
+// with a few helper threads, which take entries from the same work as the
+// caller.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,11 +110,87 @@ class ScanLister::Helpers {
   std::atomic<bool> quit_{false};
 };
 
+// The walk's folders, each opened relative to its parent, so that no path
+// is ever handed to the kernel whole and neither depth nor length limits the
+// walk. The folders used last stay open: the walk lists the children of one
+// folder one after another, and a folder evicted is opened again from its
+// nearest open ancestor.
+class ScanLister::OpenFolders {
+ public:
+  ~OpenFolders() {
+    for (const Kept& k : kept_) close(k.fd);
+  }
+
+  // The descriptor of `d` (kept here), or -1 with errno set. The root
+  // begins a new walk.
+  int Open(const ScanDir& d) {
+    if (d.number == 0) {
+      for (const Kept& k : kept_) close(k.fd);
+      kept_.clear();
+    }
+    const auto n = static_cast<std::size_t>(d.number);
+    if (n >= parent_.size()) {
+      parent_.resize(n + 1, -1);
+      name_.resize(n + 1);
+    }
+    parent_[n] = d.number == 0 ? -1 : d.parent;
+    name_[n] = d.number == 0 ? d.path : d.name;
+    return OpenNumber(d.number);
+  }
+
+ private:
+  struct Kept {
+    int number;
+    int fd;
+  };
+  static constexpr std::size_t kKeep = 64;
+
+  int OpenNumber(int n) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].number != n) continue;
+      std::rotate(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  kept_.end());  // used last
+      return kept_.back().fd;
+    }
+    const auto at = static_cast<std::size_t>(n);
+    int fd;
+    if (parent_[at] < 0) {
+      fd = open(name_[at].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the root the user named
+    } else {
+      int parent = OpenNumber(parent_[at]);
+      if (parent < 0) return -1;
+      fd = openat(parent, name_[at].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) return -1;
+    if (kept_.size() == kKeep) {
+      close(kept_.front().fd);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back({n, fd});
+    return fd;
+  }
+
+  std::vector<int> parent_;          // by folder number; -1 for the root
+  std::vector<std::string> name_;    // the name in the parent; the path for the root
+  std::vector<Kept> kept_;           // least recently used first
+};
+
 ScanLister::ScanLister() = default;
 ScanLister::~ScanLister() = default;
 
-FsError ScanLister::List(const std::string& dir, std::vector<DirEntry>& out) {
-  return ListWithStat(dir, out, true, [this](const std::shared_ptr<DirWork>& w) {
+ScanOutcome ScanLister::List(const ScanDir& dir, std::vector<DirEntry>& out) {
+  out.clear();
+  if (!open_) open_ = std::make_unique<OpenFolders>();
+  ScanOutcome r;
+  const int fd = open_->Open(dir);
+  if (fd < 0) {
+    r.error = FromErrno(errno);
+    return r;
+  }
+  r.opened = true;
+  struct stat st;
+  if (fstat(fd, &st) == 0) r.device = static_cast<std::uint64_t>(st.st_dev);
+  r.error = ListWithStatAt(fd, dir.path, out, true, [this](const std::shared_ptr<DirWork>& w) {
     if (w->count < kShareFrom) return FillHere(w);
     if (!helpers_) {
       unsigned cores = std::thread::hardware_concurrency();
@@ -117,6 +199,7 @@ FsError ScanLister::List(const std::string& dir, std::vector<DirEntry>& out) {
     if (helpers_->Empty()) return FillHere(w);
     helpers_->Run(w);
   });
+  return r;
 }
 
 }  // namespace vu::fs

@@ -4,6 +4,11 @@
 #include "catalog/disk_scan.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 
 #include <cstring>
@@ -14,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "catalog/catalog_changes.h"
 #include "catalog/journal.h"
@@ -21,6 +27,7 @@
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/platform/deep_tree.h"
 #include "tests/platform/temp_settings.h"
 
 namespace vu::catalog {
@@ -199,15 +206,130 @@ TEST_F(ScanRecords, NamesTheCodePageCannotHoldAreRecordedWithQuestionMarks) {
 
 TEST_F(ScanRecords, SizesAndSpaceAbove31BitsAreRecordedAsTheLargestValue) {
   std::vector<fs::DirEntry> root = {{"BIG.ISO", 0, 5'000'000'000ull, k970512}};
-  auto lister = [&](const std::string&, std::vector<fs::DirEntry>& out) {
+  auto lister = [&](const fs::ScanDir&, std::vector<fs::DirEntry>& out) {
     out = root;
-    return fs::FsError::None;
+    return fs::ScanOutcome{fs::FsError::None, /*opened=*/true, /*device=*/0};
   };
   auto scan = Scan("BIG", lister, std::pair<std::uint64_t, std::uint64_t>{8'000'000'000ull, 3'000'000'000ull});
   ASSERT_EQ(scan->state(), DiskScan::State::Done);
   EXPECT_EQ(ReadBytes(data_ / "BIG" / "file.dat"),
             FileRecordBytes("BIG.ISO", 7, "", 0, "97/05/12", 0, 2147483647));
   EXPECT_EQ(Index(), IndexEntryBytes("BIG", 0, 1, 2147483647, 2147483647, "FD", "2024/01/02"));
+}
+
+// Links, FIFOs and sockets are files of their own: a link keeps its own size
+// (the length of what it names) and time and is never followed, so a loop,
+// a link out of the tree and a link to a folder inside it add nothing else.
+TEST_F(ScanRecords, LinksFifosAndSocketsAreRecordedAsTheyAre) {
+  MakeFile(disk_ / "f.txt", 10);
+  MakeFile(disk_ / "D" / "d.txt", 2);
+  MakeFile(tmp_.path() / "outside" / "secret.txt", 3);
+  const std::string out_target = (tmp_.path() / "outside").string();
+  const std::map<std::string, std::string> links = {
+      {"lnk", "f.txt"}, {"loop", "."}, {"out", out_target}, {"dangling", "nowhere"}, {"toD", "D"}};
+  for (const auto& [name, target] : links) ASSERT_EQ(::symlink(target.c_str(), (disk_ / name).c_str()), 0);
+  ASSERT_EQ(::mkfifo((disk_ / "fifo").c_str(), 0644), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (disk_ / "sock").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct timespec times[2] = {{k970512, 0}, {k970512, 0}};
+  for (const char* n : {"lnk", "loop", "out", "dangling", "toD", "fifo", "sock"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, (disk_ / n).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << n;
+
+  auto scan = Scan("ASIS");
+  ::close(sock);
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+  std::string files;
+  int root_files = 0;
+  for (const auto& n : Listed(disk_)) {
+    std::int64_t size = 0;
+    if (n == "D") continue;
+    if (n == "f.txt") size = 10;
+    if (links.count(n)) size = static_cast<std::int64_t>(links.at(n).size());
+    files += FileRecordBytes(n, static_cast<int>(n.size()), "", 0, "97/05/12", 0, size);
+    ++root_files;
+  }
+  files += FileRecordBytes("d.txt", 5, "", 0, "97/05/12", 1, 2);
+  EXPECT_EQ(ReadBytes(data_ / "ASIS" / "file.dat"), files);
+  EXPECT_EQ(ReadBytes(data_ / "ASIS" / "dir.dat"),
+            DirRecordBytes("a:", 2, root_files, 0) + DirRecordBytes("D", 1, root_files + 1, 0));
+  EXPECT_EQ(scan->LinksRecorded(), 5);
+  EXPECT_EQ(scan->ReportLines(),
+            std::vector<std::string>{"シンボリックリンク 5 個はたどらずに、リンクそのものをファイルとして登録しました"});
+}
+
+// Runs the scan `name` of `disk` in a child with a mount namespace of its
+// own in which a tmpfs is mounted on `mount_on`. What it reports, a line
+// each, or "" when the namespace or the mount cannot be made here.
+std::string ScanWithTmpfsMounted(const CatalogStore& store, const sfs::path& disk, const sfs::path& mount_on,
+                                 const std::string& name) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", mount_on.c_str(), "tmpfs", 0, "size=64k") == 0) {
+      std::ofstream(mount_on / "inside.txt") << "x";
+      DiskScan scan(store, {name, "FD", "a:", disk.string()}, {}, [] {
+        return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1457664, 1000000});
+      });
+      scan.set_today("2024/01/02");
+      while (scan.Step()) {
+      }
+      text = scan.state() == DiskScan::State::Done ? "done\n" : "failed " + scan.error() + "\n";
+      for (const auto& line : scan.ReportLines()) text += line + "\n";
+    }
+    ssize_t w = ::write(fds[1], text.data(), text.size());
+    ::_exit(w == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+// A folder on another file system than the root is recorded and not
+// entered: a tmpfs of a private mount namespace where one can be made (the
+// superuser), else the lister reporting another device for it.
+TEST_F(ScanRecords, AFolderOfAnotherFileSystemIsRecordedNotEntered) {
+  MakeFile(disk_ / "top.txt", 1);
+  MakeFile(disk_ / "mnt" / "under.txt", 1);  // what the mount covers, or what the seam hides
+  const std::string mnt = (disk_ / "mnt").string();
+  std::string report = ScanWithTmpfsMounted(store_, disk_, disk_ / "mnt", "XDEV");
+  if (report.empty()) {
+    auto lister = [l = std::make_shared<fs::ScanLister>()](const fs::ScanDir& d, std::vector<fs::DirEntry>& out) {
+      fs::ScanOutcome r = l->List(d, out);
+      for (auto& e : out)
+        if (e.name == "mnt") e.device = r.device + 1;
+      return r;
+    };
+    auto scan = Scan("XDEV", lister);
+    report = scan->state() == DiskScan::State::Done ? "done\n" : "failed " + scan->error() + "\n";
+    for (const auto& line : scan->ReportLines()) report += line + "\n";
+  }
+  EXPECT_EQ(report, "done\n別のファイルシステムなので中は登録していません: " + mnt + "\n");
+  EXPECT_EQ(ReadBytes(data_ / "XDEV" / "dir.dat"), DirRecordBytes("a:", 2, 1, 0) + DirRecordBytes("mnt", 3, 1, 0));
+  EXPECT_EQ(ReadBytes(data_ / "XDEV" / "file.dat"), FileRecordBytes("top.txt", 7, "", 0, "97/05/12", 0, 1));
+}
+
+// 300 nested folders of 20-character names: deeper than any whole path.
+TEST_F(ScanRecords, ADeepTreeIsWalkedWhole) {
+  const std::string name(20, 'n');
+  constexpr int kDepth = 300;
+  ASSERT_TRUE(vu::testing::MakeDeepTree(disk_.string(), name, kDepth, "deep.txt"));
+  auto scan = Scan("DEEP");
+  EXPECT_TRUE(vu::testing::RemoveDeepTree(disk_.string(), name, kDepth, "deep.txt"));
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+  EXPECT_EQ(scan->entry().DirCount, kDepth);
+  EXPECT_EQ(ReadBytes(data_ / "DEEP" / "file.dat"), FileRecordBytes("deep.txt", 8, "", 0, ShortDate(std::time(nullptr)), kDepth, 0));
 }
 
 TEST_F(ScanRecords, ProgressCountsTheDirectoriesFound) {
@@ -278,24 +400,56 @@ TEST_F(ScanFailures, TheDriveCannotBeMeasuredAtTheEnd) {
   ExpectNothingLeft("NOSPACE");
 }
 
-TEST_F(ScanFailures, ADirectoryThatCannotBeListed) {
-  MakeFile(disk_ / "open" / "a", 1);
+TEST_F(ScanRecords, AFolderThatCannotBeOpenedIsRecordedEmpty) {
   MakeFile(disk_ / "locked" / "b", 1);
+  MakeFile(disk_ / "locked" / "inner" / "c", 1);
   DiskScan::Lister lister;
   if (::geteuid() != 0) {
     ::chmod((disk_ / "locked").c_str(), 0);
   } else {
-    // The superuser reads every directory: refuse this one as the platform would.
-    lister = [](const std::string& dir, std::vector<fs::DirEntry>& out) {
-      if (sfs::path(dir).filename() == "locked") return fs::FsError::PermissionDenied;
-      return fs::ListDirectory(dir, out);
+    // The superuser opens every folder: refuse this one as the platform would.
+    lister = [l = std::make_shared<fs::ScanLister>()](const fs::ScanDir& d, std::vector<fs::DirEntry>& out) {
+      if (d.name == "locked") return fs::ScanOutcome{fs::FsError::PermissionDenied, false, 0};
+      return l->List(d, out);
     };
   }
   auto scan = Scan("LOCK", lister);
   ::chmod((disk_ / "locked").c_str(), 0755);
+  ASSERT_EQ(scan->state(), DiskScan::State::Done) << scan->error();
+  EXPECT_EQ(ReadBytes(data_ / "LOCK" / "dir.dat"), DirRecordBytes("a:", 2, 0, 0) + DirRecordBytes("locked", 6, 0, 0));
+  EXPECT_EQ(ReadBytes(data_ / "LOCK" / "file.dat"), "");
+  const std::string locked = (disk_ / "locked").string();
+  EXPECT_EQ(scan->ReportLines(), std::vector<std::string>{"開けなかったので空のフォルダとして登録しました: " + locked});
+}
+
+TEST_F(ScanFailures, AListingCutShortRegistersNothingAndNamesTheFolder) {
+  MakeFile(disk_ / "A" / "a", 1);
+  MakeFile(disk_ / "B" / "b", 1);
+  auto lister = [l = std::make_shared<fs::ScanLister>()](const fs::ScanDir& d, std::vector<fs::DirEntry>& out) {
+    fs::ScanOutcome r = l->List(d, out);
+    if (d.name == "B") {
+      out.clear();
+      r.error = fs::FsError::NotReady;  // the folder opened, its reading failed
+    }
+    return r;
+  };
+  auto scan = Scan("CUT", lister);
   EXPECT_EQ(scan->failure(), ScanFailure::Unreadable);
-  EXPECT_FALSE(ScanFailureNotice(scan->failure()));
-  ExpectNothingLeft("LOCK");
+  auto notice = scan->FailureNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->text, "フォルダ「" + (disk_ / "B").string() + "」を読み終えられなかったので登録できません");
+  EXPECT_EQ(notice->icon, ui::MsgIcon::Exclamation);
+  ExpectNothingLeft("CUT");
+}
+
+TEST_F(ScanFailures, ARootThatCannotBeOpenedRegistersNothing) {
+  auto lister = [](const fs::ScanDir&, std::vector<fs::DirEntry>&) {
+    return fs::ScanOutcome{fs::FsError::PermissionDenied, false, 0};
+  };
+  auto scan = Scan("ROOTLESS", lister);
+  EXPECT_EQ(scan->failure(), ScanFailure::Unreadable);
+  ASSERT_TRUE(scan->FailureNotice());
+  ExpectNothingLeft("ROOTLESS");
 }
 
 TEST_F(ScanFailures, MoreDirectoriesThanTheFormatHolds) {

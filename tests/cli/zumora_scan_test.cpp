@@ -60,6 +60,16 @@ TEST_F(ZumoraEdit, ScanADriveLetterOrAFolderOfIt) {
   EXPECT_NE(Index().find("SUB\r\n 0 \r\n 1 \r\n"), std::string::npos);
 }
 
+TEST_F(ZumoraEdit, ScanClosesWithTheLinksItRecordedAsFiles) {
+  ASSERT_EQ(::symlink("README.TXT", (disk_ / "link").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (disk_ / "DOS" / "loop").c_str()), 0);
+  Result r = Run({"scan", "--genre", "FD", "--title", "L", "d:"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "L: 1 ディレクトリ、4 ファイルを登録しました\n"
+            "シンボリックリンク 2 個はたどらずに、リンクそのものをファイルとして登録しました\n");
+}
+
 TEST_F(ZumoraEdit, ScanRefusesAsTheDialogDoes) {
   ASSERT_EQ(Run({"scan", "--genre", "FD", "--title", "ONE", "d:"}).status, 0);
   const std::string before = Index();

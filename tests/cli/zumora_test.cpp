@@ -182,5 +182,33 @@ TEST(ZumoraUsage, HelpAndBadArguments) {
   EXPECT_NE(r.err.find("filebase.dat がありません"), std::string::npos) << r.err;
 }
 
+// Every subcommand, reader or writer, names a data directory that is not
+// there and creates nothing.
+TEST(ZumoraUsage, MissingDataDirectoryIsNamedByEverySubcommand) {
+  TempDir dir;
+  WriteBytes(dir.path() / "plain-file", "x");
+  std::istringstream help(Zumora(dir, {"--help"}).out);
+  std::vector<std::string> names;
+  bool in_table = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line == "COMMAND:") in_table = true;
+    else if (line.empty()) in_table = false;
+    else if (in_table) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GT(names.size(), 15u);
+  for (const std::string leaf : {"missing", "plain-file"}) {
+    const std::string data = (dir.path() / leaf).string();
+    for (const auto& name : names) {
+      Result r = ::vu::cli::Zumora(data, {name, "A", "B", "C", "D"});
+      EXPECT_EQ(r.status, 2) << name;
+      EXPECT_EQ(r.err, "zumora: データディレクトリがありません: " + data + "\n") << name;
+      EXPECT_EQ(r.out, "") << name;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+  // Help needs no catalog.
+  EXPECT_EQ(::vu::cli::Zumora((dir.path() / "missing").string(), {"ls", "--help"}).status, 0);
+}
+
 }  // namespace
 }  // namespace vu::cli

@@ -9,12 +9,15 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "tests/platform/deep_tree.h"
 
 // A directory read that fails part-way, as on a failing disk or a share that
 // drops: once armed, reading the folder named here gives two names and then
@@ -587,7 +592,7 @@ std::string ScanAttributesWithout(const std::string& dir, int refused) {
     }
     if (text.empty()) {
       std::vector<DirEntry> list;
-      if (ListDirectoryWithStoredAttributes(dir, list) != FsError::None) text = "failed";
+      if (ListDirectoryAsItIs(dir, list) != FsError::None) text = "failed";
       std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.name < b.name; });
       for (const auto& e : list) text += e.name + "=" + std::to_string(e.attributes) + "\n";
     }
@@ -615,9 +620,9 @@ TEST_F(AttributeTest, ScanListingAddsStoredBitsWithOrWithoutGetxattrat) {
   set(P("long"), std::string("0x22\0", 5) + std::string(400, '\x01'));  // past the first buffer
   ASSERT_EQ(mkdir(P("sysdir").c_str(), 0755), 0);
   set(P("sysdir"), "0x16");
-  ASSERT_EQ(symlink("hidden", P("to_hidden").c_str()), 0);  // the target's bits
+  ASSERT_EQ(symlink("hidden", P("to_hidden").c_str()), 0);  // the link's own: none
   ASSERT_EQ(unlink(P("probe").c_str()), 0);
-  const std::string want = "hidden=2\nlong=34\nplain=0\nsysdir=22\nto_hidden=2\n";
+  const std::string want = "hidden=2\nlong=34\nplain=0\nsysdir=22\nto_hidden=0\n";
   for (int refused : {0, ENOSYS, EPERM}) {
     SCOPED_TRACE(refused);
     std::string got = ScanAttributesWithout(dir_, refused);
@@ -646,8 +651,7 @@ TEST_F(AttributeTest, ScanListerSharingTheWorkListsAsOneThreadDoes) {
           ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
         } else if (i % 11 == 5) {
           ASSERT_EQ(symlink(i % 2 ? "e0" : "nowhere", p.c_str()), 0);
-          if (i % 2) ++hidden;  // e0 is hidden
-          continue;
+          continue;  // a link is listed as itself: e0's bits are not its own
         } else {
           Put(p, std::string(static_cast<size_t>(i), 'x'));
         }
@@ -660,9 +664,11 @@ TEST_F(AttributeTest, ScanListerSharingTheWorkListsAsOneThreadDoes) {
       // looking at each; the listing after it agrees.
       if (round == 1) g_vanish_after_reading = dir + "/e4";
       std::vector<DirEntry> one, shared;
-      ASSERT_EQ(lister.List(dir, shared), FsError::None);
+      ScanOutcome r = lister.List(ScanDir{0, 0, "", dir}, shared);
+      ASSERT_EQ(r.error, FsError::None);
+      ASSERT_TRUE(r.opened);
       ASSERT_TRUE(g_vanish_after_reading.empty());
-      ASSERT_EQ(ListDirectoryWithStoredAttributes(dir, one), FsError::None);
+      ASSERT_EQ(ListDirectoryAsItIs(dir, one), FsError::None);
       ASSERT_EQ(shared.size(), static_cast<size_t>(count - round));
       ASSERT_EQ(one.size(), shared.size());
       int hidden_seen = 0;
@@ -678,8 +684,93 @@ TEST_F(AttributeTest, ScanListerSharingTheWorkListsAsOneThreadDoes) {
     }
   }
   std::vector<DirEntry> list = {DirEntry{}};
-  EXPECT_EQ(lister.List(P("missing"), list), FsError::FileNotFound);
+  ScanOutcome missing = lister.List(ScanDir{0, 0, "", P("missing")}, list);
+  EXPECT_EQ(missing.error, FsError::FileNotFound);
+  EXPECT_FALSE(missing.opened);
   EXPECT_TRUE(list.empty());
+}
+
+// The scan's lister lists entries as they are: links never followed, a
+// FIFO or socket never opened (opening a FIFO would block the walk).
+TEST_F(FsTest, ScanListerSeesEntriesAsTheyAre) {
+  Put(P("f"), "abc");
+  ASSERT_EQ(symlink("f", P("l").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", P("d").c_str()), 0);
+  ASSERT_EQ(mkdir(P("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub", P("ld").c_str()), 0);
+  ASSERT_EQ(symlink(".", P("self").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("p").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", P("s").c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Want {
+    std::uint64_t size;
+    bool link, dir;
+  };
+  const std::map<std::string, Want> want = {
+      {"f", {3, false, false}},  {"l", {1, true, false}},    {"d", {7, true, false}},  {"sub", {0, false, true}},
+      {"ld", {3, true, false}},  {"self", {1, true, false}}, {"p", {0, false, false}}, {"s", {0, false, false}},
+  };
+  ScanLister lister;
+  std::vector<DirEntry> got;
+  ScanOutcome r = lister.List(ScanDir{0, 0, "", dir_}, got);
+  close(sock);
+  ASSERT_EQ(r.error, FsError::None);
+  struct stat st;
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(r.device, static_cast<std::uint64_t>(st.st_dev));
+  ASSERT_EQ(got.size(), want.size());
+  for (const DirEntry& e : got) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(want.count(e.name));
+    const Want& w = want.at(e.name);
+    EXPECT_EQ(e.size, w.size);
+    EXPECT_EQ(e.link, w.link);
+    EXPECT_EQ((e.attributes & kDirectory) != 0, w.dir);
+    EXPECT_EQ(e.device, static_cast<std::uint64_t>(st.st_dev));
+  }
+  // The file manager's listing follows the same links.
+  std::vector<DirEntry> followed;
+  ASSERT_EQ(ListDirectory(dir_, followed), FsError::None);
+  for (const DirEntry& e : followed) {
+    if (e.name == "ld") EXPECT_TRUE(e.attributes & kDirectory);
+    if (e.name == "l") EXPECT_EQ(e.size, 3u);
+  }
+}
+
+// Folders are opened from their parents, so a walk goes deeper than any
+// path the kernel takes whole; a listing cut short is an error of a folder
+// that was opened.
+TEST_F(FsTest, ScanListerOpensEachFolderFromItsParent) {
+  const std::string name(20, 'n');
+  constexpr int kDepth = 300;  // 300 x 21 bytes: past PATH_MAX
+  ASSERT_TRUE(vu::testing::MakeDeepTree(dir_, name, kDepth, "deep.txt"));
+
+  ScanLister lister;
+  std::vector<DirEntry> out;
+  std::string path = dir_;
+  for (int n = 0; n <= kDepth; ++n) {
+    SCOPED_TRACE(n);
+    ScanOutcome r = lister.List(ScanDir{n, n - 1, n == 0 ? "" : name, path}, out);
+    ASSERT_EQ(r.error, FsError::None);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, n == kDepth ? "deep.txt" : name);
+    path += "/" + name;
+  }
+  EXPECT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+
+  EXPECT_TRUE(vu::testing::RemoveDeepTree(dir_, name, kDepth, "deep.txt"));
+
+  ASSERT_EQ(mkdir(P("cut").c_str(), 0755), 0);
+  for (const char* n : {"a", "b", "c"}) Put(P("cut") + "/" + n, "");
+  g_fail_reading = P("cut");
+  g_names_before_failure = 1;
+  ScanOutcome cut = lister.List(ScanDir{0, 0, "", P("cut")}, out);
+  EXPECT_TRUE(cut.opened);
+  EXPECT_EQ(cut.error, FsError::NotReady);  // EIO
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -42,5 +42,29 @@ TEST(UnlhaTool, ReportsCallsThatDoNothingAndExtractsRootedMembers) {
   EXPECT_FALSE(fs::exists(tmp.path() / "new.lzh"));
 }
 
+// A hostile archive's names reach the terminal as \xNN, in the listing and
+// in the messages; help and version answer on standard output.
+TEST(UnlhaTool, KeepsTheTerminalSafeAndAnswersHelpAndVersion) {
+  TempDir tmp;
+  WriteBytes(tmp.path() / "evil.lzh", Level0("title\x1b]0;owned\x07.txt", "a") + Level0("hide\rme.txt", "b") + '\0');
+  std::string out;
+  EXPECT_EQ(Tool(tmp.str(), "l evil.lzh", &out), 0) << out;
+  EXPECT_NE(out.find("title\\x1B]0;owned\\x07.txt\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("hide\\x0Dme.txt\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find_first_of("\x1b\x07\r"), std::string::npos) << out;
+
+  EXPECT_EQ(Tool(tmp.str(), "x evil.lzh ./ \"$(printf 'ask\\033[2J')\"", &out), 1);
+  EXPECT_NE(out.find(": ask\\x1B[2J\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+
+  // Standard error is left out here: both answers go to standard output.
+  for (const char* args : {"--help", "--version"}) {
+    EXPECT_EQ(Shell("'" UNLHA_TOOL "' " + std::string(args) + " 2>/dev/null", &out), 0) << args;
+    EXPECT_NE(out.find(std::string(args) == "--help" ? "使い方" : "unlha "), std::string::npos) << out;
+  }
+  EXPECT_EQ(Shell("('" UNLHA_TOOL "' --bogus 2>&1 >/dev/null)", &out), 1);
+  EXPECT_NE(out.find("使い方"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace vu::unlha

@@ -173,5 +173,18 @@ TEST_F(ScanWindow, TicksShowTheDirectoriesFound) {
   EXPECT_NE(Index().find("TICKS\r\n 31 \r\n 2 \r\n"), std::string::npos);
 }
 
+TEST_F(ScanWindow, AScanWithLinksSaysSoInABox) {
+  ASSERT_EQ(::symlink("nowhere", (disk_ / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (disk_ / "up").c_str()), 0);
+  Prepare("LINKS", "d:");
+  frmNowLoading w;
+  w.show();
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return !w.isVisible(); }));
+  EXPECT_EQ(w.scan()->state(), catalog::DiskScan::State::Done);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, "登録しました。\rシンボリックリンク 2 個はたどらずに、リンクそのものをファイルとして登録しました");
+  EXPECT_EQ(boxes_.shown()[0].icon, ui::MsgIcon::Information);
+}
+
 }  // namespace
 }  // namespace vu::catalog_ui_test
