@@ -9,6 +9,7 @@
 #include "app/window_handlers.h"
 #include "platform/process/single_instance.h"
 #include "platform/text/version.h"
+#include "platform/ui/focus_marks.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/tray_icon.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(vu::ui::ProgramIcon());
   vu::ui::InstallFontSubstitutes();
+  vu::ui::ShowFocusMarksAlways();
   vu::ui::LoadQtTranslations(app);
   vu::ui::InstallQtMessageBox();
 

@@ -102,8 +102,10 @@ void CopyJob::EndEntry() {
                             : EntryOutcome::Partial;
   if (!r.failures.empty()) res.error = r.failures.front().error;
   NoteSpecials(r);
+  // "すべては" only for a folder, of which some entries did arrive.
   if (!r.failures.empty())
-    notices_.push_back(Quoted(EntryName(res.entry)) + "をすべてはコピーできませんでした：" +
+    notices_.push_back(Quoted(EntryName(res.entry)) +
+                       (IsDirEntry(res.entry) ? "をすべてはコピーできませんでした\r" : "をコピーできませんでした\r") +
                        fs::FsErrorText(res.error));
   tree_ = nullptr;
   copy_.reset();

@@ -29,10 +29,12 @@ void MoveJob::Stop(EntryOutcome outcome, FsError e) {
   res.error = e;
   stopped_ = true;
   std::string name = Quoted(EntryName(res.entry));
-  if (outcome == EntryOutcome::Refused)
+  if (outcome == EntryOutcome::Refused && e == FsError::FileExists)
+    notices_.push_back(name + "は移動先と同じディレクトリにあります");
+  else if (outcome == EntryOutcome::Refused)
     notices_.push_back(name + "はそれ自身の中へ移動できません");
   else
-    notices_.push_back(name + "を移動できなかったので元の場所に残しました：" + fs::FsErrorText(e));
+    notices_.push_back(name + "を移動できなかったので元の場所に残しました\r" + fs::FsErrorText(e));
   tree_ = nullptr;
 }
 
@@ -81,7 +83,7 @@ void MoveJob::EndPutBack() {
   res.outcome = EntryOutcome::PutBack;
   res.error = undo_cause_;
   for (const auto& l : undo_->left())
-    notices_.push_back(Quoted(l.path) + "は元に戻せずに残りました：" + fs::FsErrorText(l.error));
+    notices_.push_back(Quoted(l.path) + "は元に戻せずに残りました\r" + fs::FsErrorText(l.error));
   // A failure stops the move there, so that another destination can be
   // chosen; 中止 ends it.
   stopped_ = !cancel_asked_;
@@ -123,11 +125,16 @@ bool MoveJob::Work() {
       Stop(EntryOutcome::Refused, FsError::PathFileAccess);
       return false;
     }
-    fs::Node src, dest;
+    fs::Node src, dest, here;
     FsError e = fs_.Lstat(from, src);
     if (e == FsError::None) e = fs_.Stat(dest_dir_, dest);
     if (e != FsError::None) {
       Stop(EntryOutcome::Left, e);
+      return false;
+    }
+    // Into the folder it already lies in: nothing to move.
+    if (fs_.Stat(source_dir_, here) == FsError::None && here.device == dest.device && here.inode == dest.inode) {
+      Stop(EntryOutcome::Refused, FsError::FileExists);
       return false;
     }
     if (src.device == dest.device) {
@@ -180,7 +187,7 @@ bool MoveJob::StepRenameRoad() {
   if (step_ < emptied.size()) {
     const std::string& dir = emptied[step_++];
     if (FsError e = fs_.RemoveDir(dir); e != FsError::None) {
-      notices_.push_back(Quoted(dir) + "は空のまま残りました：" + fs::FsErrorText(e));
+      notices_.push_back(Quoted(dir) + "は空のまま残りました\r" + fs::FsErrorText(e));
       step_ = emptied.size();
     }
     return true;
@@ -267,7 +274,7 @@ bool MoveJob::StepCopyRoad() {
       if (step_ < staged.size()) {
         const std::string& tmp = staged[step_++].tmp;
         if (FsError e = fs_.DeleteFile(tmp); e != FsError::None)
-          notices_.push_back(Quoted(tmp) + "（置き換えた前のファイル）を削除できませんでした：" +
+          notices_.push_back(Quoted(tmp) + "（置き換えた前のファイル）を削除できませんでした\r" +
                              fs::FsErrorText(e));
         return true;
       }
@@ -313,7 +320,7 @@ std::string MoveJob::EndText() const {
     if (r.outcome != EntryOutcome::PutBack) continue;
     text += "\n" + Quoted(EntryName(r.entry)) +
             (r.error == FsError::None ? "は中止したので元の場所に戻しました"
-                                      : "は移動できなかったので元の場所に戻しました：" +
+                                      : "は移動できなかったので元の場所に戻しました\r" +
                                             std::string(fs::FsErrorText(r.error)));
   }
   for (const auto& n : notices_) text += "\n" + n;

@@ -23,10 +23,12 @@
 #include "catalog/ui/frmMenus.h"
 #include "catalog/ui/frmWhat.h"
 #include "platform/ui/choosers.h"
+#include "platform/ui/column_widths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
 #include "state/ui/control_font.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 
 namespace vu {
@@ -100,6 +102,7 @@ void frDataBase::BuildControls() {
   TreeView1->setObjectName("TreeView1");
   TreeView1->setHeaderHidden(true);
   TreeView1->setColumnCount(1);
+  ui::KeepTreeWideEnough(TreeView1);
   connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
 
   Frame1 = new QFrame(client);
@@ -194,12 +197,13 @@ void frDataBase::FontCommand(QWidget& control, const char* suffix, bool with_col
     control.setPalette(p);
   }
   WriteFont(kSection, suffix, FontOf(control, with_color));
+  if (&control == ListView1) ui::FitColumnsToCells(ListView1);
 }
 
 void frDataBase::Load() {
   auto& s = Shared();
-  Placement p = ReadPlacement(kSection, kDefaults, /*with_state=*/false);
-  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
+  placer_ = new WindowPlacer(this, {kSection, kDefaults, PlacementSave::StateThenNormalGeometry});
+  placer_->Restore();
 
   LoadMasks();
   s.CurrentDirPath = "Root";
@@ -238,6 +242,7 @@ void frDataBase::Load() {
 
   RestoreFont(*ListView1, kSection, "L", /*with_color=*/true);
   RestoreFont(*TreeView1, kSection, "T", /*with_color=*/false);
+  ui::FitColumnsToCells(ListView1);
 }
 
 void frDataBase::FillFileList() {
@@ -260,6 +265,7 @@ void frDataBase::FillFileList() {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& r : rows) items << Row(Q(r.name), Q(r.title), Q(r.date));
   ListView1->addTopLevelItems(items);
+  ui::FitColumnsToCells(ListView1);
   ApplySort();
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
 }
@@ -508,13 +514,7 @@ bool frDataBase::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void frDataBase::closeEvent(QCloseEvent* e) {
-  const WindowState state = isMaximized() ? WindowState::Maximized
-                            : isMinimized() ? WindowState::Minimized
-                                            : WindowState::Normal;
-  if (state != WindowState::Normal) showNormal();
-  const QRect g = geometry();
-  WritePlacement(kSection, {PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width())},
-                 state, PlacementSave::StateThenNormalGeometry);
+  if (placer_) placer_->Save();
   e->accept();
   QTimer::singleShot(0, [] { ShowMain(); });
 }

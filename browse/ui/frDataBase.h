@@ -18,6 +18,8 @@ class QTreeWidgetItem;
 
 namespace vu {
 
+class WindowPlacer;
+
 class frDataBase : public QMainWindow {
   Q_OBJECT
  public:
@@ -66,6 +68,7 @@ class frDataBase : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void BuildControls();
   void BuildMenus();
   void ListClick();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -29,9 +30,11 @@
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/fmNewDisk.h"
 #include "catalog/ui/frmMenus.h"
+#include "platform/ui/column_widths.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 
 namespace vu {
@@ -103,6 +106,7 @@ void Main::BuildControls() {
   ListView1->setAllColumnsShowFocus(true);
   ListView1->setSortingEnabled(false);  // sorted by the column clicks only
   ListView1->viewport()->installEventFilter(this);
+  ListView1->installEventFilter(this);
   ListView1->setVisible(false);
   QStringList captions;
   for (const auto& c : kColumns) captions << QString::fromUtf8(c.caption);
@@ -190,10 +194,9 @@ void Main::Load() {
   (void)WorkingCatalog().EnsureCatalogFiles();
   RecoverUnfinishedChange();
 
-  Placement p = ReadPlacement("Main", kMainDefaults, /*with_state=*/true);
-  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
-  if (p.state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
-  if (p.state == WindowState::Minimized) setWindowState(Qt::WindowMinimized);
+  placer_ = new WindowPlacer(this, {"Main", kMainDefaults, PlacementSave::StateThenNormalGeometry,
+                                    /*reads_state=*/true, /*may_open_minimized=*/true});
+  placer_->Restore();
 
   ListView1->clear();
   FillGenres(-1);
@@ -266,6 +269,7 @@ void Main::FillDiskList() {
     }
   }
   ListView1->addTopLevelItems(rows);
+  ui::FitColumnsToCells(ListView1);
   ApplySort();
 }
 
@@ -288,6 +292,15 @@ int Main::RowOf(const std::string& name) const {
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ListView1 && e->type() == QEvent::KeyPress) {
+    // Enter on a disk opens it, as the double-click does.
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ListView1->currentItem()) {
+      item_clicked_ = true;
+      OpenBrowser();
+      return true;
+    }
+  }
   if (watched == ListView1->viewport()) {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
       auto* m = static_cast<QMouseEvent*>(e);
@@ -468,14 +481,7 @@ void Main::DeleteAllCommand() {
 }
 
 void Main::SavePlacement() {
-  WindowState state = isMaximized()   ? WindowState::Maximized
-                      : isMinimized() ? WindowState::Minimized
-                                      : WindowState::Normal;
-  QRect g = state == WindowState::Normal ? geometry() : normalGeometry();
-  if (g.isEmpty()) g = geometry();
-  Placement normal{PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width()),
-                   WindowState::Normal};
-  WritePlacement("Main", normal, state, PlacementSave::StateThenNormalGeometry);
+  if (placer_) placer_->Save();
 }
 
 void Main::ReturnCommand() {
@@ -492,12 +498,7 @@ void Main::CloseForAnother() {
 void Main::closeEvent(QCloseEvent* e) {
   // Closed by the user (the close box): saved as "戻る" does.
   if (!replaced_ && !left_) SavePlacement();
-  QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-  if (g.isEmpty()) g = geometry();
-  WritePlacement("Main",
-                 Placement{PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()),
-                           PixelsToTwips(g.width()), WindowState::Normal},
-                 WindowState::Normal, PlacementSave::Geometry);
+  if (placer_) WritePlacement("Main", placer_->NormalToStore(), WindowState::Normal, PlacementSave::Geometry);
   e->accept();
   if (!replaced_) QTimer::singleShot(0, [] { LeaveCatalog(); });
 }

@@ -16,6 +16,8 @@ class QTreeWidget;
 
 namespace vu {
 
+class WindowPlacer;
+
 class Main : public QMainWindow {
   Q_OBJECT
  public:
@@ -81,6 +83,7 @@ class Main : public QMainWindow {
   Qt::MouseButton last_button_ = Qt::NoButton;
   double last_x_ = 0, last_y_ = 0;
   bool replaced_ = false;  // closed by the program to open another window
+  WindowPlacer* placer_ = nullptr;
   bool left_ = false;      // the placement has been saved on the way out
 };
 

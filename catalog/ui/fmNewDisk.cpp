@@ -65,7 +65,8 @@ void fmNewDisk::Load() {
   Combo1->setCurrentIndex(-1);
   Combo1->setEditText(QString());
   Drive1->Reload();
-  Text2->setFocus();
+  // Top to bottom, as the form reads: ジャンル名 first.
+  Combo1->setFocus();
 }
 
 void fmNewDisk::Register() {

@@ -127,6 +127,14 @@ void EntryListView::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
+QModelIndex EntryListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // A list just filled has no current row; the view would take any move to
+  // the first row, but End goes to the last one.
+  const int n = model_->rowCount();
+  if (!currentIndex().isValid() && n > 0 && action == MoveEnd) return model_->index(n - 1);
+  return QListView::moveCursor(action, modifiers);
+}
+
 void EntryListView::mousePressEvent(QMouseEvent* e) {
   QModelIndex at = indexAt(e->position().toPoint());
   if (e->button() != Qt::LeftButton) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "platform/ui/taskbar.h"
 #include "platform/ui/twips.h"
 
 namespace vu {
@@ -19,6 +20,9 @@ void SetUpDialogFrame(QDialog* dialog, const DialogFrame& f) {
   else
     dialog->setFixedSize(size);
   dialog->move(ui::TwipsToPixels(f.left), ui::TwipsToPixels(f.top));
+  // Transient for its owner (the parent) and, unless it asks for a button,
+  // kept out of the task bar.
+  if (!f.in_taskbar) ui::KeepDialogOutOfTaskbar(dialog);
 }
 
 }  // namespace vu

@@ -11,7 +11,7 @@
 #include "launch/assoc_edit.h"
 #include "launch/assoc_table.h"
 #include "launch/ui/frmKakutyouSetting.h"
-#include "launch/ui/window_position.h"
+#include "state/ui/window_placer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
@@ -39,7 +39,8 @@ class Row : public QTreeWidgetItem {
 
 frmKakutyou::frmKakutyou(QWidget* parent) : QDialog(parent) {
   SetUpDialogFrame(this, {kSection, "拡張子関連づけ起動設定", 4545, 4080, 2175, 990});
-  RestorePosition(this, kSection, 2175, 990);
+  placer_ = new WindowPlacer(this, {kSection, {2175, 990, 0, 0}, PlacementSave::Position});
+  placer_->Restore();
   Frame1 = new QGroupBox(this);
   Frame1->setObjectName("Frame1");
   Frame1->setGeometry(TwipsRect(120, 60, 4305, 3405));
@@ -150,7 +151,7 @@ bool frmKakutyou::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void frmKakutyou::done(int r) {
-  SavePosition(this, kSection);
+  placer_->Save();
   QDialog::done(r);
 }
 

@@ -12,6 +12,8 @@ class QTreeWidget;
 
 namespace vu {
 
+class WindowPlacer;
+
 class frmKakutyou : public QDialog {
   Q_OBJECT
  public:
@@ -31,6 +33,7 @@ class frmKakutyou : public QDialog {
   void done(int r) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void EditCurrent();
   void Add();
   void DeleteCurrent();

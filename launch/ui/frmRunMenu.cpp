@@ -8,7 +8,7 @@
 #include "fileops/ui/dialog_frame.h"
 #include "launch/launch_command.h"
 #include "launch/ui/reaper.h"
-#include "launch/ui/window_position.h"
+#include "state/ui/window_placer.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -36,7 +36,8 @@ frmRunMenu::frmRunMenu(QWidget* parent) : QDialog(parent) {
   SetUpDialogFrame(this, {kSection, "起動方法を選択してください", 4110, 1905, 1290, 2220});
   // No control box: the menu closes through キャンセル or Esc.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  RestorePosition(this, kSection, 1290, 2220);
+  placer_ = new WindowPlacer(this, {kSection, {1290, 2220, 0, 0}, PlacementSave::Position});
+  placer_->Restore();
   List1 = new QListWidget(this);
   List1->setObjectName("List1");
   List1->setGeometry(TwipsRect(120, 120, 3870, 1185));
@@ -110,7 +111,7 @@ bool frmRunMenu::eventFilter(QObject* watched, QEvent* e) {
 void frmRunMenu::done(int r) {
   Timer1->stop();
   Timer2->stop();
-  SavePosition(this, kSection);
+  placer_->Save();
   QDialog::done(r);
 }
 

@@ -12,6 +12,8 @@ class QTimer;
 
 namespace vu {
 
+class WindowPlacer;
+
 class frmRunMenu : public QDialog {
   Q_OBJECT
  public:
@@ -28,6 +30,7 @@ class frmRunMenu : public QDialog {
   void done(int r) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void RunCurrent();
 };
 

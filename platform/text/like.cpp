@@ -33,7 +33,7 @@ std::optional<LikePattern> LikePattern::Compile(std::string_view pattern, std::s
             hi = pat[j + 2];
             j += 2;
             if (hi < lo) {
-              if (error) *error = "reversed range in brackets";
+              if (error) *error = "パターンの「[ ]」の範囲が逆順です";
               return std::nullopt;
             }
           }
@@ -41,7 +41,7 @@ std::optional<LikePattern> LikePattern::Compile(std::string_view pattern, std::s
           ++j;
         }
         if (!closed) {
-          if (error) *error = "unclosed bracket";
+          if (error) *error = "パターンの「[」が閉じていません";
           return std::nullopt;
         }
         i = j;

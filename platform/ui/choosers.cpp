@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 
 #include "platform/text/like.h"
 #include "platform/text/upper.h"
+#include "platform/ui/taskbar.h"
 
 namespace vu::ui {
 namespace {
@@ -211,6 +213,17 @@ std::string ChooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
   return QFile::encodeName(files.front()).toStdString();
 }
 
+QFont DrawnFont(const QFont& font) {
+  QFont drawn = font;
+  drawn.setFamilies({});
+  const QFontInfo info(font);
+  drawn.setFamily(info.family());
+  // The chooser finds the style by its name; without one it falls back to
+  // the face's first style, which may be bold or italic.
+  drawn.setStyleName(info.styleName());
+  return drawn;
+}
+
 std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset) {
   if (ChooserRecorder* r = Recorder()) {
     r->font_requests_.push_back(preset);
@@ -219,11 +232,21 @@ std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset) 
     r->font_answers_.pop_front();
     return a;
   }
-  QFontDialog dialog(preset.font, parent);
+  // The chooser lists installed faces only: it opens on the face the text is
+  // drawn with, and a choice of that face keeps the name the control had
+  // (a substituted Windows face stays as it was stored).
+  const QFont drawn = DrawnFont(preset.font);
+  QFontDialog dialog(parent);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
+  dialog.setCurrentFont(drawn);
+  KeepDialogOutOfTaskbar(&dialog);
   QComboBox* colors = preset.color ? AddColorRow(dialog, *preset.color) : nullptr;
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   FontChoice choice{dialog.selectedFont(), std::nullopt};
+  if (choice.font.family() == drawn.family()) {
+    choice.font.setFamily(preset.font.family());
+    choice.font.setStyleName(preset.font.styleName());
+  }
   if (colors) choice.color = colors->currentData().value<QColor>();
   return choice;
 }

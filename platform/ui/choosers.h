@@ -56,6 +56,10 @@ struct FontChoice {
   std::optional<QColor> color;  // a list's text colour; none for a tree or a text box
 };
 
+// `font` with the face the font system draws it with: the substitute when
+// its own face is not installed.
+QFont DrawnFont(const QFont& font);
+
 // Opens the font chooser preset with `preset`; with a colour, it offers the
 // text colours as well. nullopt when it was cancelled.
 std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& preset);

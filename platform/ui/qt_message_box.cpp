@@ -1,9 +1,16 @@
 #include "platform/ui/qt_message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/taskbar.h"
 
 namespace vu::ui {
 namespace {
@@ -40,6 +47,23 @@ QMessageBox::Icon IconOf(MsgIcon i) {
   return QMessageBox::NoIcon;
 }
 
+// Japanese text may wrap between any two characters, which can split a
+// word, and the box wraps every line wider than half the screen. A line
+// that fits the box's widest size stays whole: the box then breaks only
+// where the text has a line break, which is between sentences.
+void KeepLinesWhole(QMessageBox& box, const QString& text) {
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  if (!label) return;
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int screen_width = screen ? screen->availableGeometry().width() : 1280;
+  // The box's own limit, less its icon and margins.
+  const int room = (screen_width <= 1024 ? screen_width : std::min(screen_width - 480, 1000)) - 120;
+  const QFontMetrics fm(label->font());
+  int widest = 0;
+  for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line) + 2);
+  if (widest <= room) label->setMinimumWidth(widest);
+}
+
 MsgAnswer Show(const MsgRequest& r) {
   // Over the active window; between two boxes there may be none, and then
   // over the dialog that waits for the answer.
@@ -47,9 +71,11 @@ MsgAnswer Show(const MsgRequest& r) {
   if (!parent) parent = QApplication::activeModalWidget();
   QMessageBox box(parent);
   box.setWindowTitle(QString::fromUtf8(r.title));
+  KeepDialogOutOfTaskbar(&box);
   QString text = QString::fromUtf8(r.text);
   text.replace("\r\n", "\n").replace('\r', '\n');
   box.setText(text);
+  KeepLinesWhole(box, text);
   box.setIcon(IconOf(r.icon));
   ButtonSet set = ButtonsOf(r.buttons);
   for (int i = 0; i < set.count; ++i) box.addButton(set.buttons[i]);

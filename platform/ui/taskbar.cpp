@@ -1,5 +1,6 @@
 #include "platform/ui/taskbar.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -26,7 +27,32 @@ bool HasAtom(xcb_connection_t* c, xcb_window_t win, xcb_atom_t property, xcb_ato
   return found;
 }
 
+constexpr const char* kOutOfTaskbar = "vuOutOfTaskbar";
+
+// Sets the state each time the dialog is shown, which is before it is mapped.
+class TaskbarStateKeeper : public QObject {
+ public:
+  explicit TaskbarStateKeeper(QWidget* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == dialog_ && (e->type() == QEvent::Show || e->type() == QEvent::WinIdChange)) KeepOutOfTaskbar(dialog_);
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
 }  // namespace
+
+void KeepDialogOutOfTaskbar(QWidget* dialog) {
+  if (!dialog || KeptOutOfTaskbar(dialog)) return;
+  dialog->setProperty(kOutOfTaskbar, true);
+  new TaskbarStateKeeper(dialog);
+}
+
+bool KeptOutOfTaskbar(const QWidget* window) { return window && window->property(kOutOfTaskbar).toBool(); }
 
 void KeepOutOfTaskbar(QWidget* window) {
   if (!qGuiApp || QGuiApplication::platformName() != "xcb" || !window || !window->isWindow()) return;

@@ -19,6 +19,7 @@
 #include "platform/ui/twips.h"
 #include "state/shared_state.h"
 #include "state/ui/control_font.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 
 namespace vu {
@@ -98,8 +99,8 @@ void SearchResultWindow::AddAction(QMenu* menu, const char* caption, const char*
 }
 
 void SearchResultWindow::Restore() {
-  Placement p = ReadPlacement(section_, kDefaults, /*with_state=*/false);
-  setGeometry(TwipsRect(p.left, p.top, p.width, p.height));
+  if (!placer_) placer_ = new WindowPlacer(this, {section_, kDefaults, PlacementSave::Geometry});
+  placer_->Restore();
   RestoreFont(*ListView1, section_, "L", /*with_color=*/true);
   FitRows();
   setWindowTitle(QString::fromUtf8(restored_));
@@ -216,10 +217,7 @@ void SearchResultWindow::closeEvent(QCloseEvent* e) {
   e->accept();
   if (left_) return;
   left_ = true;
-  const QRect g = isMinimized() || isMaximized() ? normalGeometry() : geometry();
-  WritePlacement(section_,
-                 {PixelsToTwips(g.x()), PixelsToTwips(g.y()), PixelsToTwips(g.height()), PixelsToTwips(g.width())},
-                 WindowState::Normal, PlacementSave::Geometry);
+  if (placer_) placer_->Save();
   Shared().SearchMode = 0;
   QTimer::singleShot(0, [] { ShowMain(); });
 }

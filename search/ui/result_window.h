@@ -24,6 +24,8 @@ class QTableView;
 
 namespace vu {
 
+class WindowPlacer;
+
 class SearchResultWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -89,6 +91,7 @@ class SearchResultWindow : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void Tick();
   void Arrange();
   // Every row one line of the list's font.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -211,6 +213,47 @@ TEST_F(FileManagerWindow, EscHidesToStripAndAnyKeyRestoresWithoutRunningIt) {
   EXPECT_FALSE(w_->windowFlags() & Qt::WindowStaysOnTopHint);
   Type('q');
   EXPECT_EQ(quit.count(), 1);
+}
+
+// The style draws the current row's mark and the focus mark only while the
+// window is in the keyboard's focus state; a restored window must be in it.
+TEST_F(FileManagerWindow, TheCurrentRowShowsAfterEveryWayBack) {
+  const int b = Row("b.txt");
+  struct Way {
+    const char* what;
+    std::function<void()> away_and_back;
+  } ways[] = {
+      {"the strip", [&] {
+         Key(Qt::Key_Escape);
+         ASSERT_TRUE(w_->isHiddenToStrip());
+         QTest::keyClicks(w_->ListView1, "q");
+       }},
+      {"hidden and shown again", [&] {
+         w_->hide();
+         w_->show();
+         w_->TakeKeyboardBack();
+       }},
+      {"a command that restores the list later", [&] {
+         w_->HideListAndRestoreLater();
+         ASSERT_TRUE(WaitUntil([&] { return w_->List1->isVisible(); }));
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    w_->List1->setCurrentRow(b);
+    way.away_and_back();
+    ASSERT_TRUE(WaitUntil([&] { return w_->focusWidget() == w_->List1; }));
+    EXPECT_EQ(w_->List1->currentRow(), b);
+    EXPECT_TRUE(w_->testAttribute(Qt::WA_KeyboardFocusChange));
+  }
+}
+
+TEST_F(FileManagerWindow, EndAfterAReloadGoesToTheLastRow) {
+  Type('o');
+  Key(Qt::Key_End);
+  EXPECT_EQ(w_->List1->currentRow(), static_cast<int>(Entries().size()) - 1);
+  Key(Qt::Key_Home);
+  EXPECT_EQ(w_->List1->currentRow(), 0);
 }
 
 TEST_F(FileManagerWindow, UnreadableDirectoryListsOnlyItsParent) {

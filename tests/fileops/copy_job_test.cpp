@@ -127,7 +127,7 @@ TEST_F(CopyJobTest, ALinkAtTheDestinationWhereTheTreeHasAFolderIsNeverEntered) {
   RunToEnd(job);
   EXPECT_TRUE(sfs::is_empty(outside.path()));
   EXPECT_EQ(Slurp(dst_ + "/docs/one.txt"), "one");
-  EXPECT_EQ(NoticeText(job.notices()), std::string("「docs」をすべてはコピーできませんでした：") +
+  EXPECT_EQ(NoticeText(job.notices()), std::string("「docs」をすべてはコピーできませんでした\r") +
                                            fs::FsErrorText(FsError::PathFileAccess));
 }
 
@@ -138,9 +138,16 @@ TEST_F(CopyJobTest, FailedStepsAreSkippedAndToldWithTheirReason) {
   EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Partial);
   EXPECT_EQ(job.results()[0].error, FsError::DiskFull);
   EXPECT_EQ(job.results()[1].outcome, EntryOutcome::Done);
-  EXPECT_EQ(NoticeText(job.notices()), "「docs」をすべてはコピーできませんでした：ディスクの空きが足りません");
+  EXPECT_EQ(NoticeText(job.notices()), "「docs」をすべてはコピーできませんでした\rディスクの空きが足りません");
   // The failed file is not there, not even in part; the others are.
   EXPECT_EQ(Picture(dst_ + "/docs").size() + 1, Picture(src_ + "/docs").size());
+}
+
+TEST_F(CopyJobTest, AFileThatCannotBeCopiedIsToldWithoutSayingAll) {
+  fs_.FailNth(Call::OpenCopy, 1, FsError::DiskFull);
+  auto job = Copy({"a.txt"});
+  RunToEnd(job);
+  EXPECT_EQ(NoticeText(job.notices()), "「a.txt」をコピーできませんでした\rディスクの空きが足りません");
 }
 
 TEST_F(CopyJobTest, AFileThatVanishesOrFailsPartWayLeavesNoPartialCopy) {

@@ -166,7 +166,7 @@ TEST_F(MoveJobTest, AClashInsideAnExistingFolderPutsTheWholeEntryBack) {
   EXPECT_EQ(Picture(dst_), dst_before);
   EXPECT_EQ(job.EndText(),
             "0 件を移動しました。1 件を元の場所に戻しました。\n"
-            "「docs」は移動できなかったので元の場所に戻しました：同じ名前のファイルが既にあります\n"
+            "「docs」は移動できなかったので元の場所に戻しました\r同じ名前のファイルが既にあります\n"
             "残りの 1 件には手を付けていません。");
 }
 
@@ -242,6 +242,16 @@ TEST_F(SameDiskMergeTest, AFailedCallAnywherePutsTheEntryBackAndASecondRunFinish
 
 TEST_F(SameDiskMergeTest, EndingTheProcessAfterAnyCallLosesNothingAndASecondRunFinishes) {
   ExpectEndingAfterEachCallLosesNothing(Entries(), dst_, kSliceBytes, [&] { Reset(); });
+}
+
+TEST_F(MoveJobTest, IntoTheFolderItLiesInItSaysSoAndMovesNothing) {
+  auto job = Move({"a.txt", " <docs>"}, src_ + "/.");
+  RunToEnd(job);
+  EXPECT_TRUE(job.stopped());
+  EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Refused);
+  EXPECT_TRUE(sfs::exists(src_ + "/a.txt"));
+  EXPECT_TRUE(sfs::exists(src_ + "/docs/one.txt"));
+  EXPECT_EQ(NoticeText(job.notices()), "「a.txt」は移動先と同じディレクトリにあります");
 }
 
 TEST_F(MoveJobTest, OntoAnExistingFileItStopsAndASecondStartResumesThere) {
@@ -373,7 +383,7 @@ TEST_F(CrossDiskMoveTest, AFileThatCannotLeaveTheSourceBringsBackWhatWentBeforeI
   EXPECT_EQ(job.results()[0].outcome, EntryOutcome::PutBack);
   EXPECT_EQ(Picture(src_), before_);  // byte for byte, modes included
   EXPECT_EQ(Picture(far_), dst_before);  // their one.txt swapped back
-  EXPECT_NE(job.EndText().find("「docs」は移動できなかったので元の場所に戻しました：書き込みが許可されていません"),
+  EXPECT_NE(job.EndText().find("「docs」は移動できなかったので元の場所に戻しました\r書き込みが許可されていません"),
             std::string::npos);
 }
 
@@ -386,9 +396,9 @@ TEST_F(CrossDiskMoveTest, AnUndoStepThatFailsIsNamedAndTheSourceStaysWhole) {
   EXPECT_EQ(job.results()[0].outcome, EntryOutcome::PutBack);
   EXPECT_EQ(Picture(src_), before_);
   const std::string text = job.EndText();
-  EXPECT_NE(text.find("「" + far_ + "/docs/one.txt」は元に戻せずに残りました：書き込みが許可されていません"),
+  EXPECT_NE(text.find("「" + far_ + "/docs/one.txt」は元に戻せずに残りました\r書き込みが許可されていません"),
             std::string::npos) << text;
-  EXPECT_NE(text.find("「docs」は移動できなかったので元の場所に戻しました：ドライブの準備ができていません"),
+  EXPECT_NE(text.find("「docs」は移動できなかったので元の場所に戻しました\rドライブの準備ができていません"),
             std::string::npos) << text;
 }
 
@@ -442,7 +452,7 @@ TEST_F(CrossDiskMoveTest, APipeInTheTreeStopsTheMoveAndIsNamedFromTheListedFolde
   EXPECT_EQ(Picture(src_), before);
   EXPECT_EQ(job.EndText(),
             "0 件を移動しました。1 件を元の場所に戻しました。\n"
-            "「docs」は移動できなかったので元の場所に戻しました：パス名またはファイル名のアクセスエラーです\n"
+            "「docs」は移動できなかったので元の場所に戻しました\rパス名またはファイル名のアクセスエラーです\n"
             "「docs/deep/pipe」は特殊なファイルなのでコピーしませんでした");
   EXPECT_TRUE(sfs::is_empty(far_));
 }
@@ -526,7 +536,7 @@ TEST_F(MountedDiskMoveTest, ADestinationThatTurnsReadOnlyAfterTheCopyIsNamedAndT
         RunToEnd(job);
         std::string text = job.EndText();
         return job.results()[0].outcome == EntryOutcome::PutBack && Picture(src_) == before &&
-               text.find("「" + dst_ + "/docs/one.txt」は元に戻せずに残りました：書き込みが許可されていません") !=
+               text.find("「" + dst_ + "/docs/one.txt」は元に戻せずに残りました\r書き込みが許可されていません") !=
                    std::string::npos;
       });
 }

@@ -239,5 +239,38 @@ TEST(ChooseFont, KeepsACustomColourOffersNoneWithoutOneAndCancels) {
   EXPECT_FALSE(ChooseFont(nullptr, {preset, QColor(Qt::black)}));
 }
 
+// A face that is not installed is drawn with a substitute: the chooser opens
+// on the substitute, and OK unchanged gives back the name the control had.
+TEST(ChooseFont, OpensOnTheDrawnFaceAndKeepsTheStoredNameWhenUnchanged) {
+  const std::string kLong(10000, 'X');
+  for (const std::string& stored : {std::string("ＭＳ Ｐゴシック"), std::string("No Such Face 7"), std::string(), kLong}) {
+    SCOPED_TRACE(stored.substr(0, 20));
+    QFont preset(QString::fromStdString(stored));
+    preset.setPointSizeF(9);
+    const QString drawn = QFontInfo(preset).family();
+    ASSERT_FALSE(drawn.isEmpty());
+    QString opened_on;
+    bool opened_bold = true, opened_italic = true;
+    int opened_size = 0;
+    WhenOpen<QFontDialog>([&](QFontDialog& d) {
+      opened_on = d.currentFont().family();
+      opened_size = d.currentFont().pointSize();
+      opened_bold = d.currentFont().bold();
+      opened_italic = d.currentFont().italic();
+      d.accept();
+    });
+    std::optional<FontChoice> got = ChooseFont(nullptr, {preset, std::nullopt});
+    EXPECT_EQ(opened_on, drawn);
+    EXPECT_EQ(opened_size, 9);
+    EXPECT_FALSE(opened_bold);
+    EXPECT_FALSE(opened_italic);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->font.family().toStdString(), stored);
+    EXPECT_EQ(got->font.pointSize(), 9);
+    EXPECT_FALSE(got->font.bold());
+    EXPECT_FALSE(got->font.italic());
+  }
+}
+
 }  // namespace
 }  // namespace vu::ui

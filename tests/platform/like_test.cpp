@@ -83,7 +83,9 @@ TEST(Like, InvalidUtf8ByteIsOneCharacterMatchingOnlyItself) {
 TEST(Like, CompiledPatternReportsWhy) {
   std::string error;
   EXPECT_FALSE(LikePattern::Compile("[abc", &error).has_value());
-  EXPECT_EQ(error, "unclosed bracket");
+  EXPECT_EQ(error, "パターンの「[」が閉じていません");
+  EXPECT_FALSE(LikePattern::Compile("[z-a]", &error).has_value());
+  EXPECT_EQ(error, "パターンの「[ ]」の範囲が逆順です");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/fileops/tree_fixture.h"
 #include "tests/platform/temp_settings.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu {
 namespace {
@@ -28,6 +29,23 @@ using fileops::testing::TempDir;
 using ui::MsgAnswer;
 
 constexpr const char kCp932[] = "\x93\xfa\x96\x7b\r\nline two";  // 日本 / line two
+
+// The state and geometry a window has when it is first shown.
+struct FirstShow : QObject {
+  explicit FirstShow(QWidget* w) : window(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == window && e->type() == QEvent::Show && !seen) {
+      seen = true;
+      state = window->windowState();
+      geometry = window->geometry();
+    }
+    return false;
+  }
+  QWidget* window;
+  bool seen = false;
+  Qt::WindowStates state;
+  QRect geometry;
+};
 
 class ViewerTest : public ::testing::Test {
  protected:
@@ -42,7 +60,7 @@ class ViewerTest : public ::testing::Test {
     v->Load();
     v->show();
     v->Text1->setFocus();
-    QApplication::processEvents();
+    EXPECT_TRUE(testing::WaitForPlacement(v.get()));
     return v;
   }
   static void Type(frmView& v, const char* text) {
@@ -206,6 +224,57 @@ TEST_F(ViewerTest, F2TogglesMaximizedAndAMaximizedCloseKeepsTheNormalPlacement) 
   auto normal = Open();  // closed normal: the placement it had comes back
   EXPECT_FALSE(normal->isMaximized());
   EXPECT_EQ(normal->geometry(), QRect(200, 130, 420, 260));
+}
+
+TEST_F(ViewerTest, OpeningAndClosingUnderAFrameKeepsThePlacement) {
+  WriteSetting("frmView", "Left", "1500");
+  WriteSetting("frmView", "Top", "1500");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    viewer::TextFile file;
+    ASSERT_EQ(viewer::LoadTextFile(path_, file), viewer::LoadStatus::Ok);
+    frmView v(path_, std::move(file));
+    v.Load();
+    v.show();
+    // A window manager that puts the frame where the window was asked to
+    // be: the window reports itself lower and to the right.
+    v.move(v.x() + 5, v.y() + 19);
+    QTest::qWait(2 * WindowPlacer::kSettleMs);
+    Key(v, Qt::Key_F1);
+    EXPECT_EQ(ReadSetting("frmView", "Left", ""), "1500");
+    EXPECT_EQ(ReadSetting("frmView", "Top", ""), "1500");
+  }
+}
+
+TEST_F(ViewerTest, AMaximizedStartGoesBackToTheRememberedNormalPlacement) {
+  WriteSetting("frmView", "Left", "1500");
+  WriteSetting("frmView", "Top", "1200");
+  WriteSetting("frmView", "Height", "3000");
+  WriteSetting("frmView", "Width", "6000");
+  WriteSetting("frmView", "State", "2");
+  // The window manager learns the normal placement only from a window
+  // mapped at it: the window is shown normal first and maximized after.
+  viewer::TextFile file;
+  ASSERT_EQ(viewer::LoadTextFile(path_, file), viewer::LoadStatus::Ok);
+  auto v = std::make_unique<frmView>(path_, std::move(file));
+  v->Load();
+  FirstShow first(v.get());
+  v->show();
+  EXPECT_TRUE(first.seen);
+  EXPECT_FALSE(first.state & Qt::WindowMaximized);
+  EXPECT_EQ(first.geometry, QRect(100, 80, 400, 200));
+  EXPECT_TRUE(testing::WaitForPlacement(v.get()));
+  EXPECT_TRUE(testing::WaitUntil([&] { return v->isMaximized(); }));
+  EXPECT_EQ(v->pppMaxWindow->text().toStdString(), "元ｻｲｽﾞ(F2)");
+  Key(*v, Qt::Key_F2);
+  EXPECT_FALSE(v->isMaximized());
+  EXPECT_EQ(v->pppMaxWindow->text().toStdString(), "最大化(F2)");
+  EXPECT_TRUE(testing::WaitUntil([&] { return v->geometry() == QRect(100, 80, 400, 200); }))
+      << v->geometry().x() << "," << v->geometry().y() << " " << v->geometry().width();
+  Key(*v, Qt::Key_F1);
+  EXPECT_EQ(ReadSetting("frmView", "State", ""), "0");
+  EXPECT_EQ(ReadSetting("frmView", "Width", ""), "6000");
+  EXPECT_EQ(ReadSetting("frmView", "Top", ""), "1200");
 }
 
 TEST_F(ViewerTest, AStoredMinimizedStateOpensNormal) {

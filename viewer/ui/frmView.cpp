@@ -5,7 +5,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/fs/fs.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/taskbar.h"
 #include "platform/ui/twips.h"
 #include "state/ui/control_font.h"
+#include "state/ui/window_placer.h"
 #include "state/window_placement.h"
 #include "viewer/safe_save.h"
 
@@ -38,6 +38,7 @@ frmView::frmView(std::string path, viewer::TextFile file, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), file_(std::move(file)) {
   setObjectName("frmView");
   setWindowTitle("表示");
+  ui::KeepDialogOutOfTaskbar(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
 
@@ -71,18 +72,21 @@ void frmView::Load() {
   Text1->setReadOnly(file_.read_only);
   Text1->document()->setModified(false);
   setWindowTitle(QString::fromUtf8("表示//" + path_));
-  const Placement p = ReadPlacement(kSection, kDefaults, /*with_state=*/true);
-  setGeometry(ui::TwipsRect(p.left, p.top, p.width, p.height));
   // Minimized would leave a modal window with no way back: it opens normal.
-  if (p.state == WindowState::Maximized) setWindowState(Qt::WindowMaximized);
+  placer_ = new WindowPlacer(this, {kSection, kDefaults, PlacementSave::StateKeepGeometryUnlessNormal,
+                                    /*reads_state=*/true, /*may_open_minimized=*/false});
+  placer_->Restore();
   RestoreFont(*Text1, kSection, "T", /*with_color=*/false);
 }
 
-void frmView::ShowMaxCaption() { pppMaxWindow->setText(isMaximized() ? "元ｻｲｽﾞ(F2)" : "最大化(F2)"); }
+void frmView::ShowMaxCaption() {
+  const bool maximized = placer_ ? placer_->State() == WindowState::Maximized : isMaximized();
+  pppMaxWindow->setText(maximized ? "元ｻｲｽﾞ(F2)" : "最大化(F2)");
+}
 
 void frmView::MaxWindowCommand() {
-  if (isMaximized()) {
-    showNormal();
+  if (placer_ && placer_->State() == WindowState::Maximized) {
+    placer_->ShowNormal();
   } else {
     showMaximized();
   }
@@ -133,12 +137,7 @@ void frmView::ReturnCommand() {
 }
 
 void frmView::done(int result) {
-  const WindowState state = isMaximized() ? WindowState::Maximized : WindowState::Normal;
-  const QRect g = state == WindowState::Normal ? geometry() : normalGeometry();
-  WritePlacement(kSection,
-                 {ui::PixelsToTwips(g.x()), ui::PixelsToTwips(g.y()), ui::PixelsToTwips(g.height()),
-                  ui::PixelsToTwips(g.width()), WindowState::Normal},
-                 state, PlacementSave::StateKeepGeometryUnlessNormal);
+  if (placer_) placer_->Save();
   QDialog::done(result);
 }
 
@@ -177,11 +176,6 @@ void frmView::closeEvent(QCloseEvent* e) {
 void frmView::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange) ShowMaxCaption();
   QDialog::changeEvent(e);
-}
-
-void frmView::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  for (int ms : {0, 150}) QTimer::singleShot(ms, this, [this] { ui::KeepOutOfTaskbar(this); });
 }
 
 bool ViewFile(QWidget* parent, const std::string& path) {

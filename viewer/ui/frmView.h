@@ -16,6 +16,8 @@ class QPlainTextEdit;
 
 namespace vu {
 
+class WindowPlacer;
+
 class frmView : public QDialog {
   Q_OBJECT
  public:
@@ -43,10 +45,10 @@ class frmView : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void done(int result) override;
 
  private:
+  WindowPlacer* placer_ = nullptr;
   void ShowMaxCaption();
   // True when the window may close: nothing changed, the user declined to
   // save, or the save went through.

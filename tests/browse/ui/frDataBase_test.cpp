@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "platform/ui/twips.h"
 #include "tests/browse/ui/browser_fixture.h"
 #include "tests/qt_wait.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -63,6 +65,21 @@ TEST_F(Browser, OpensOnTheRootWithTheFirstLevelShown) {
   EXPECT_EQ(w->ListView1->headerItem()->text(1), "タイトル");
   EXPECT_EQ(Shared().DirEnd, (std::vector<int>{2, 2, 3, 4}));
   EXPECT_TRUE(Shared().DiskViewWhole);
+}
+
+TEST_F(Browser, TheTreeWidensToTheRowsItShowsAndScrolls) {
+  frDataBase* w = Open();
+  QTreeWidget* tree = w->TreeView1;
+  tree->setIndentation(120);  // deep rows: wider than the pane
+  QTreeWidgetItem* dos = tree->topLevelItem(0)->child(0);
+  ASSERT_EQ(dos->child(0)->text(0), "BIN");
+  const int bin = 3 * tree->indentation() + tree->fontMetrics().horizontalAdvance("BIN");
+  ASSERT_GT(bin, tree->viewport()->width());
+  EXPECT_LT(tree->columnWidth(0), bin);  // not measured before it shows
+  dos->setExpanded(true);
+  QApplication::processEvents();
+  EXPECT_GE(tree->columnWidth(0), bin);
+  EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Browser, NodeClicksShowTheirDirectorysFiles) {
@@ -276,7 +293,10 @@ TEST_F(Browser, ThePopupAddsAndDeletesRecordsAndTheDiskStaysWhole) {
 }
 
 TEST_F(Browser, LeavingSavesThePlacementAndShowsTheCatalog) {
+  // Clear of the screen's edge, where the platform would shift it.
+  WriteSetting("frDataBase", "Left", "300");
   frDataBase* w = Open();
+  ASSERT_TRUE(vu::testing::WaitForPlacement(w));
   w->setGeometry(ui::TwipsRect(600, 1500, 8000, 4000));
   QApplication::processEvents();
   QAction* back = w->findChild<QAction*>("ReturnToTitle");

@@ -18,6 +18,7 @@
 #include "platform/ui/twips.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu::catalog_ui_test {
 namespace {
@@ -230,6 +231,49 @@ TEST_F(MainWindow, DoubleClickOpensTheBrowserOnlyOutsideSelectionMode) {
   ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
 }
 
+TEST_F(MainWindow, EnterOnADiskOpensTheBrowserOnlyOutsideSelectionMode) {
+  WriteCatalog();
+  QPointer<Main> m = Open();
+  QTreeWidget* list = m->ListView1;
+  list->setFocus();
+  list->setCurrentItem(list->topLevelItem(m->RowOf("CD1")));
+  Shared().SearchMode = 2;
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(Shared().CurrentDisk, "");
+  EXPECT_FALSE(m.isNull());
+  Shared().SearchMode = 0;
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(Shared().CurrentDisk, "CD1");
+  EXPECT_EQ(Shared().FileCount, 900);
+  ASSERT_TRUE(vu::testing::WaitUntil([&] { return m.isNull(); }));
+}
+
+TEST_F(MainWindow, EveryColumnShowsItsWidestCellWhole) {
+  WriteBytes(data_ / "filebase.dat",
+             IndexEntryBytes("FD1", 2, 12, 1457664, 730112, "FD", "1997/05/12") +
+                 IndexEntryBytes("BIG", 40, 900, 2000000000, 1269000000, "HD",
+                                 "2001/12/31"));
+  for (const char* d : {"FD1", "BIG"}) sfs::create_directories(data_ / d);
+  // A face wider than the one the widths were designed for.
+  const QFont before = QApplication::font();
+  QFont wide = before;
+  wide.setPointSizeF(14);
+  QApplication::setFont(wide);
+  Main* m = Open();
+  QApplication::setFont(before);
+  QTreeWidget* list = m->ListView1;
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  const int designed[] = {3000, 800, 800, 900, 1200};
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(list->columnWidth(c), ui::TwipsToPixels(designed[c]));
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)), list->columnWidth(c))
+          << list->topLevelItem(r)->text(c).toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindow, ASmallWindowHidesTheDiskList) {
   WriteCatalog();
   Main* m = Open();
@@ -314,11 +358,14 @@ TEST_F(MainWindow, DeleteAllAsksThenEmptiesTheCatalog) {
 }
 
 TEST_F(MainWindow, ReturnAndTheCloseBoxSaveThePlacementAndGoBack) {
+  // Clear of the screen's edge, where the platform would shift it.
+  WriteSetting("Main", "Left", "600");
   for (const char* how : {"EndSearch", "close"}) {
     SCOPED_TRACE(how);
     int returned = 0;
     ShowCatalogWindow([&returned] { ++returned; });
     QPointer<Main> m = CurrentMain();
+    ASSERT_TRUE(vu::testing::WaitForPlacement(m));
     m->setGeometry(ui::TwipsRect(1500, 1200, 9000, 5000));
     if (std::string(how) == "close") {
       m->close();

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <vector>
 
 #include "catalog/ui/frmNowLoading.h"
 #include "platform/settings/settings_store.h"
@@ -58,6 +59,13 @@ TEST_F(Registration, ADiskIsScannedAndTheCatalogWindowShowsIt) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(CurrentMain(), nullptr);  // the catalog window closed for the dialog
   EXPECT_EQ(d->windowTitle(), "新規ディスク登録");
+  // Opens in ジャンル名; Tab goes down the form, then to the buttons.
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 5; ++i) {
+    order.push_back(d->focusWidget());
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{d->Combo1, d->Text2, d->Drive1, d->Command1, d->Command2}));
   Fill(d, "FD", "ＴＯＯＬＳ１");
   QTest::keyClick(d->Text2, Qt::Key_Return);  // Enter is "実行"
   ASSERT_TRUE(vu::testing::WaitUntil([&] { return CurrentMain() != nullptr; }));

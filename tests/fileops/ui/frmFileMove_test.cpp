@@ -48,7 +48,7 @@ TEST_F(FileMoveTest, AStoppedMoveStaysOpenAndASecondOkGoesOnFromThere) {
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text,
             "1 件を移動しました。\n"
-            "「b.txt」を移動できなかったので元の場所に残しました：同じ名前のファイルが既にあります\n"
+            "「b.txt」を移動できなかったので元の場所に残しました\r同じ名前のファイルが既にあります\n"
             "残りの 1 件には手を付けていません。");
   EXPECT_EQ(Shared().SelectedNames, (std::vector<std::string>{"b.txt", " <sub>"}));
   sfs::remove(disk_ + "/b.txt");

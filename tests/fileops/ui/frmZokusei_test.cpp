@@ -8,6 +8,7 @@
 #include "fileops/ui/frmZokusei.h"
 #include "platform/fs/fs.h"
 #include "tests/fileops/ui/window_fixture.h"
+#include "tests/qt_wait.h"
 
 namespace vu {
 namespace {
@@ -35,6 +36,9 @@ TEST_F(ZokuseiTest, AttributesTickTheUnionAndSetExactlyTheTickedSet) {
   EXPECT_TRUE(w.Check1[2]->isChecked());   // 隠しファイル
   EXPECT_FALSE(w.Check1[3]->isChecked());  // システム
   EXPECT_EQ(w.focusWidget(), w.Check1[0]);
+  // The focus mark shows from the start, not only after a Tab.
+  EXPECT_TRUE(testing::WaitUntil([&] { return w.Check1[0]->hasFocus(); }));
+  EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange));
   QTest::keyClick(w.Check1[0], Qt::Key_Space);
   QTest::keyClick(w.Check1[0], Qt::Key_Tab);
   QTest::keyClick(w.Check1[1], Qt::Key_Space);  // unticks アーカイブ

@@ -8,6 +8,7 @@
 
 #include "launch/ui/frmKakutyouSetting.h"
 #include "tests/launch/ui/launch_window_fixture.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu {
 namespace {
@@ -134,6 +135,7 @@ TEST_F(KakutyouTest, KeepsItsPositionAndEscCloses) {
   frmKakutyou w;
   EXPECT_EQ(w.pos(), QPoint(100, 50));
   w.show();
+  ASSERT_TRUE(testing::WaitForPlacement(&w));
   w.move(200, 120);
   QTest::keyClick(w.ListView1, Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "tests/launch/ui/launch_window_fixture.h"
+#include "tests/state/placement_wait.h"
 
 namespace vu {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(RunMenuTest, KeepsItsPlaceAndHasNoCloseBox) {
   EXPECT_FALSE(m.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(m.pos(), QPoint(200, 148));
   m.show();
+  ASSERT_TRUE(testing::WaitForPlacement(&m));
   m.move(60, 30);
   m.Command1->click();
   EXPECT_EQ(*ReadSectionEntries("frmRunMenu"), (settings::Entries{{"Left", "900"}, {"Top", "450"}}));
