@@ -13,7 +13,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "browse/listing_export.h"
 #include "browse/ui/frmInsTitle.h"
@@ -22,6 +27,7 @@
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmMenus.h"
 #include "catalog/ui/frmWhat.h"
+#include "platform/text/code_unit_order.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/column_widths.h"
 #include "platform/ui/message_box.h"
@@ -261,12 +267,10 @@ void frDataBase::FillFileList() {
   std::vector<browse::FileRow> rows;
   const auto shown = [this](std::string_view name) { return browse::BrowserShows(mask_mode_, masks_, name); };
   catalog::Status read = browse::ReadRows(WorkingCatalog(), s.CurrentDisk, {s.ShownFirst, s.ShownLast}, shown, rows);
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const auto& r : rows) items << Row(Q(r.name), Q(r.title), Q(r.date));
-  ListView1->addTopLevelItems(items);
+  ListView1->addTopLevelItems(SortedRows(rows));
+  // Already in the order chosen: only the header learns it.
+  ListView1->header()->setSortIndicator(sort_column_, sort_order_);
   ui::FitColumnsToCells(ListView1);
-  ApplySort();
   if (!read) Tell("データが表示できません\r" + read.error, "エラー");
 }
 
@@ -377,6 +381,66 @@ QTreeWidgetItem* frDataBase::Row(const QString& name, const QString& title, cons
   item->setText(kTitleColumn, title);
   item->setText(kDateColumn, date);
   return item;
+}
+
+QList<QTreeWidgetItem*> frDataBase::SortedRows(const std::vector<browse::FileRow>& rows) const {
+  // Sorted before they become items, comparing the texts as the list's own
+  // sort does (by code unit, ties kept in record order either way), since
+  // the list's sort of a large directory costs far more than the fill.
+  std::vector<std::array<QString, 3>> texts;
+  texts.reserve(rows.size());
+  for (const auto& r : rows) texts.push_back({Q(r.name), Q(r.title), Q(r.date)});
+  // The sort keys side by side, so the sort reads few scattered rows.
+  struct Key {
+    std::string_view bytes;
+    std::uint64_t head;  // the first 8 bytes, most significant first, zeros after the end
+    std::size_t row;
+    bool exact;  // valid UTF-8: the text shown has no replaced character
+  };
+  const auto head_of = [](std::string_view b) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < 8; ++i) h = h << 8 | (i < b.size() ? static_cast<unsigned char>(b[i]) : 0u);
+    return h;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  const int col = sort_column_;
+  const bool sorted = col >= 0 && col < static_cast<int>(std::size(kColumns));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const browse::FileRow& r = rows[i];
+    const std::string& b = col == kTitleColumn ? r.title : col == kDateColumn ? r.date : r.name;
+    keys.push_back({b, head_of(b), i, !sorted || !texts[i][static_cast<std::size_t>(col)].contains(QChar::ReplacementCharacter)});
+  }
+  if (sorted) {
+    // The bytes compare as their UTF-16 texts do; a text with a replaced
+    // character compares as it is shown.
+    const auto less = [&](const Key& a, const Key& b) {
+      if (a.exact && b.exact) {
+        // Parting on two ASCII bytes within both heads: those bytes decide
+        // without reading the texts.
+        if (const std::uint64_t d = a.head ^ b.head) {
+          const int at = std::countl_zero(d) / 8;
+          const unsigned ca = (a.head >> (56 - 8 * at)) & 0xFF, cb = (b.head >> (56 - 8 * at)) & 0xFF;
+          const auto within = static_cast<std::size_t>(at);
+          if (ca < 0x80 && cb < 0x80 && within < a.bytes.size() && within < b.bytes.size()) return ca < cb;
+        }
+        return text::CodeUnitLess(a.bytes, b.bytes);
+      }
+      return texts[a.row][static_cast<std::size_t>(col)] < texts[b.row][static_cast<std::size_t>(col)];
+    };
+    if (sort_order_ == Qt::AscendingOrder) {
+      std::stable_sort(keys.begin(), keys.end(), less);
+    } else {
+      std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
+    }
+  }
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const Key& k : keys) {
+    const auto& t = texts[k.row];
+    items << Row(t[kNameColumn], t[kTitleColumn], t[kDateColumn]);
+  }
+  return items;
 }
 
 QTreeWidgetItem* frDataBase::AddRow(const QString& name, const QString& title, const QString& date) {

@@ -4,9 +4,11 @@
 // shows it again when it closes.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 
 #include <string>
+#include <vector>
 
 #include "browse/disk_view.h"
 #include "browse/pattern_list.h"
@@ -77,6 +79,8 @@ class frDataBase : public QMainWindow {
   // After a record edit: the counts, DirEnd and the shown range as it left them.
   void FollowEdit(const catalog::FileRecordEdit& edit);
   static QTreeWidgetItem* Row(const QString& name, const QString& title, const QString& date);
+  // The items of `rows` in the list's sort order.
+  QList<QTreeWidgetItem*> SortedRows(const std::vector<browse::FileRow>& rows) const;
   QTreeWidgetItem* AddRow(const QString& name, const QString& title, const QString& date);
 
   browse::DiskView view_;

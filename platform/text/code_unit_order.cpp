@@ -1,5 +1,6 @@
 #include "platform/text/code_unit_order.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/text/utf8.h"
@@ -16,8 +17,11 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 int CompareCodeUnits(std::string_view a, std::string_view b) {
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  std::size_t i = 0;
-  while (i < n && a[i] == b[i]) ++i;
+  const std::size_t i = static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin());
+  // Two ASCII bytes where the texts part: each is a whole character there.
+  if (i < n && static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[i]) < 0x80) {
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
   // The texts agree up to byte i. A byte that is not a continuation byte
   // always starts a character, so decoding both from the last place at or
   // before i where neither holds one reads the same characters up to the

@@ -73,6 +73,35 @@ TEST_F(WideWindows, TheBrowserShowsEveryFolderAndFile) {
   EXPECT_EQ(Shared().ShownLast, fx::kFiles);
 }
 
+TEST_F(WideWindows, EveryFillSortsAsTheListsOwnSortWould) {
+  frDataBase* w = OpenWide();
+  ASSERT_NE(w, nullptr);
+  // The root (names of several scripts) and D0001 (one title and one date
+  // among 19 rows: ties that must stay in record order).
+  for (QTreeWidgetItem* node : {w->TreeView1->topLevelItem(0), Child(w->TreeView1->topLevelItem(0), "D0001")}) {
+    ASSERT_NE(node, nullptr);
+    const int position = node->data(0, Qt::UserRole).toInt() + 1;
+    std::vector<browse::FileRow> rows;
+    ASSERT_TRUE(browse::ReadRows(catalog::CatalogStore("."), "WIDE", browse::RangeOf(w->view(), position), nullptr, rows));
+    for (int column = 0; column < 3; ++column) {
+      for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        w->ColumnClick(column);  // the clicks alternate ascending and descending
+        w->NodeClick(node);
+        QTreeWidget oracle;  // the records in file order, sorted by the list itself
+        oracle.setColumnCount(3);
+        for (const auto& r : rows) {
+          oracle.addTopLevelItem(new QTreeWidgetItem(
+              {QString::fromStdString(r.name), QString::fromStdString(r.title), QString::fromStdString(r.date)}));
+        }
+        oracle.sortItems(column, order);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(Column(w->ListView1, c), Column(&oracle, c)) << node->text(0).toStdString() << " by " << column;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(WideWindows, ADamagedWideFileIsAMissingDataFile) {
   std::string bytes = catalog::fixture::ReadBytes(data_ / "WIDE" / "wide.dat");
   bytes[bytes.size() - 3] ^= 1;
