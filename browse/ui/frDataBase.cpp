@@ -242,13 +242,12 @@ void frDataBase::Load() {
   TreeView1->setCurrentItem(nodes[0]);
   nodes[0]->setExpanded(true);
 
+  // The fonts first, so the fill measures its columns once, in the list's own font.
+  RestoreFont(*ListView1, kSection, "L", /*with_color=*/true);
+  RestoreFont(*TreeView1, kSection, "T", /*with_color=*/false);
   s.ShownFirst = 1;
   s.ShownLast = view_.dir_end[0];
   FillFileList();
-
-  RestoreFont(*ListView1, kSection, "L", /*with_color=*/true);
-  RestoreFont(*TreeView1, kSection, "T", /*with_color=*/false);
-  ui::FitColumnsToCells(ListView1);
 }
 
 void frDataBase::FillFileList() {
