@@ -4,6 +4,7 @@
 #include "platform/text/cp932.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vu::catalog {
@@ -19,19 +20,21 @@ void Put32(std::string& s, std::size_t at, std::uint32_t v) {
 void Put64(std::string& s, std::size_t at, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-std::uint32_t Get16(const char* p) {
-  return static_cast<unsigned char>(p[0]) | (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8);
-}
-std::uint32_t Get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+// Little-endian loads; one machine load each where the machine is
+// little-endian, as the record loops read millions of them.
+template <class T>
+T GetLe(const char* p) {
+  T v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof v; ++i) v |= static_cast<T>(static_cast<unsigned char>(p[i])) << (8 * i);
+  }
   return v;
 }
-std::uint64_t Get64(const char* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
-}
+std::uint32_t Get16(const char* p) { return GetLe<std::uint16_t>(p); }
+std::uint32_t Get32(const char* p) { return GetLe<std::uint32_t>(p); }
+std::uint64_t Get64(const char* p) { return GetLe<std::uint64_t>(p); }
 
 Status Damaged(std::string_view where, const std::string& what) {
   return Status::Fail(StoreError::Damaged, std::string(where) + ": " + what);

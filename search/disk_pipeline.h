@@ -1,8 +1,9 @@
-// Worker threads over the disks of a search, whose output is taken in disk
-// order: each worker takes the next disk not yet begun and hands over what
-// it finds in chunks; Take gives the chunks of the first disk not yet
-// finished, then of the next, so the order is the same for any number of
-// threads. Cancel stops the workers at their next chunk and joins them.
+// Worker threads over the disks of a search (or the pieces of them), whose
+// output is taken in disk order: each worker takes the next disk not yet
+// begun and hands over what it finds in chunks; Take gives the chunks of
+// the first disk not yet finished, then of the next, so the order is the
+// same for any number of threads. Cancel stops the workers at their next
+// chunk and joins them.
 #pragma once
 
 #include <algorithm>
@@ -31,7 +32,10 @@ class DiskPipeline {
   ~DiskPipeline() { Cancel(); }
 
   // `threads` 0 takes one per processor; never more than there are disks.
-  void Start(std::size_t disks, int threads, Work work) {
+  // `take_order`, when given, is the order the workers begin the disks in
+  // (each once); the output keeps disk order.
+  void Start(std::size_t disks, int threads, Work work, std::vector<std::size_t> take_order = {}) {
+    take_order_ = std::move(take_order);
     queues_.assign(disks, {});
     ended_.assign(disks, false);
     work_ = std::move(work);
@@ -86,8 +90,9 @@ class DiskPipeline {
  private:
   void Run() {
     for (;;) {
-      const std::size_t disk = next_disk_.fetch_add(1);
-      if (disk >= queues_.size() || cancelled()) return;
+      const std::size_t taken = next_disk_.fetch_add(1);
+      if (taken >= queues_.size() || cancelled()) return;
+      const std::size_t disk = take_order_.empty() ? taken : take_order_[taken];
       work_(disk, *this);
       {
         std::lock_guard lock(mutex_);
@@ -98,6 +103,7 @@ class DiskPipeline {
   }
 
   Work work_;
+  std::vector<std::size_t> take_order_;
   std::vector<std::thread> workers_;
   std::atomic<std::size_t> next_disk_{0};
   std::atomic<bool> cancelled_{false};

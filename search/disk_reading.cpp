@@ -29,10 +29,11 @@ bool DiskReading::Open(const catalog::CatalogStore& store, const SearchDisk& dis
 const std::string& DiskReading::Path(int dir_no) {
   static const std::string kNone;
   if (!dirs_open_) return kNone;
+  std::lock_guard hold(*lock_);
   if (dir_no < 0 || dir_no >= static_cast<int>(paths_.size())) {
     std::string path;
     catalog::Status s = dirs_.DirectoryPath(dir_no, path);
-    NoteFault(s ? "ディレクトリ番号 " + std::to_string(dir_no) + " が範囲外です" : s.error);
+    AddReason(s ? "ディレクトリ番号 " + std::to_string(dir_no) + " が範囲外です" : s.error);
     return kNone;
   }
   const auto i = static_cast<std::size_t>(dir_no);
@@ -41,13 +42,18 @@ const std::string& DiskReading::Path(int dir_no) {
     path_known_[i] = s ? 1 : 2;
     if (!s) {
       paths_[i].clear();
-      NoteFault(s.error);
+      AddReason(s.error);
     }
   }
   return paths_[i];
 }
 
 void DiskReading::NoteFault(std::string reason) {
+  std::lock_guard hold(*lock_);
+  AddReason(std::move(reason));
+}
+
+void DiskReading::AddReason(std::string reason) {
   if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end()) reasons_.push_back(std::move(reason));
 }
 

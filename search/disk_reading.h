@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +42,17 @@ class DiskReading {
   static constexpr int kRunRecords = 1024;
   template <class Each, class EndRun>
   void ForEachRecord(Each each, EndRun end_run) {
-    for (int first = 1; first <= readable_; first += kRunRecords) {
-      const int end = std::min(readable_, first + kRunRecords - 1);
+    ForEachRecord(1, readable_, each, end_run);
+  }
+
+  // The same over records `from` to `to` alone (cut to readable()). Only a
+  // wide disk's records, which cannot fail, may be read in pieces at once;
+  // a failure ends its own piece alone.
+  template <class Each, class EndRun>
+  void ForEachRecord(int from, int to, Each each, EndRun end_run) {
+    to = std::min(to, readable_);
+    for (int first = from; first <= to; first += kRunRecords) {
+      const int end = std::min(to, first + kRunRecords - 1);
       int n = first;
       const catalog::WideView* wide = records_.wide();
       for (; n <= end; ++n) {
@@ -58,7 +69,8 @@ class DiskReading {
   }
 
   // The catalog path of directory `dir_no`, built once per directory; ""
-  // (and a fault) when dir.dat cannot give it.
+  // (and a fault) when dir.dat cannot give it. Path and NoteFault may be
+  // called from the workers of several pieces at once.
   const std::string& Path(int dir_no);
 
   void NoteFault(std::string reason);
@@ -66,6 +78,8 @@ class DiskReading {
   DiskFault Fault() const;
 
  private:
+  void AddReason(std::string reason);  // with lock_ held
+
   std::string disk_;
   catalog::FileRecordReader records_;
   catalog::DirRecordReader dirs_;
@@ -74,6 +88,7 @@ class DiskReading {
   std::vector<std::string> paths_;
   std::vector<char> path_known_;  // 0 not built yet, 1 built, 2 cannot be built
   std::vector<std::string> reasons_;
+  std::unique_ptr<std::mutex> lock_ = std::make_unique<std::mutex>();
 };
 
 // The faults of `disks` that have one, in their order.

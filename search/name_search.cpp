@@ -1,6 +1,8 @@
 #include "search/name_search.h"
 
+#include <climits>
 #include <deque>
+#include <mutex>
 #include <optional>
 
 #include "browse/pattern_list.h"
@@ -11,6 +13,7 @@
 #include "search/disk_pipeline.h"
 #include "search/disk_reading.h"
 #include "search/folded_text.h"
+#include "search/text_match.h"
 
 namespace vu::search {
 
@@ -35,6 +38,17 @@ struct NameSearch::State {
   std::optional<LikePattern> pattern;
   std::vector<DiskReading> disks;
   std::int64_t total = 0;
+  // A wide disk of many records is read in pieces by several workers at
+  // once; the first worker to reach a disk opens it for the others.
+  static constexpr int kPieceRecords = 64 * 1024;
+  struct Piece {
+    std::size_t disk = 0;
+    int from = 1;  // the first record; pieces after a disk's first have from > 1
+    int to = INT_MAX;
+  };
+  std::vector<Piece> pieces;
+  std::unique_ptr<std::once_flag[]> opening;
+  std::vector<char> opened;
   // The rows of a run of records of one disk, and how many records it covered.
   struct Run {
     std::vector<SearchRow> rows;
@@ -49,23 +63,52 @@ struct NameSearch::State {
   bool faults_known = false;
   std::vector<DiskFault> faults;
 
-  void ScanDisk(std::size_t index, DiskPipeline<Run>& out) {
+  // Splits every disk into pieces, and gives the order the workers begin
+  // them in: each disk's first piece before any other, so the disks are
+  // opened side by side.
+  std::vector<std::size_t> MakePieces() {
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> rest;
+    for (std::size_t d = 0; d < request.disks.size(); ++d) {
+      const int count = request.disks[d].file_count;
+      for (int from = 1;; from += kPieceRecords) {
+        const bool last = count - from < kPieceRecords;
+        (from == 1 ? order : rest).push_back(pieces.size());
+        pieces.push_back({d, from, last ? INT_MAX : from + kPieceRecords - 1});
+        if (last) break;
+      }
+    }
+    order.insert(order.end(), rest.begin(), rest.end());
+    opening = std::make_unique<std::once_flag[]>(request.disks.size());
+    opened.assign(request.disks.size(), 0);
+    return order;
+  }
+
+  void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
+    const Piece& piece = pieces[piece_index];
+    const std::size_t index = piece.disk;
     DiskReading& disk = disks[index];
-    if (!disk.Open(store, request.disks[index])) return;
+    std::call_once(opening[index], [&] { opened[index] = disk.Open(store, request.disks[index]); });
+    if (!opened[index]) return;
+    // A disk that is not wide is read whole by its first piece: its records
+    // can fail, and a failure ends the disk there.
+    const bool wide = disk.records().wide() != nullptr;
+    if (!wide && piece.from > 1) return;
+    const int to = wide ? piece.to : INT_MAX;
     const std::size_t offset = request.field == SearchField::Name ? 0 : 152;
     const std::size_t size = request.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
     char32_t folded[kMaxFieldChars];
-    std::u32string wide_folded;
+    TextMatch wide_match(*pattern);
     catalog::FileRecord record;
     catalog::FileRecordNumbers numbers;
     std::vector<SearchRow> rows;
     disk.ForEachRecord(
+        piece.from, to,
         [&](const DiskReading::Record& at) {
           if (at.wide) {
             const catalog::WideView& w = *at.wide;
             const std::string_view text = request.field == SearchField::Name ? w.FileName(at.n) : w.FileTitle(at.n);
-            FoldText(text, wide_folded);
-            if (pattern->Matches(wide_folded)) {
+            if (wide_match.Matches(text)) {
               rows.push_back({std::string(w.FileName(at.n)), request.disks[index].name, disk.Path(w.DirNo(at.n)),
                               std::string(w.FileTitle(at.n))});
             }
@@ -82,7 +125,7 @@ struct NameSearch::State {
           return s;
         },
         [&](int records) {
-          if (!out.Push(index, {std::move(rows), records})) return false;
+          if (!out.Push(piece_index, {std::move(rows), records})) return false;
           rows.clear();
           return !out.cancelled();
         });
@@ -106,8 +149,9 @@ catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearch
   st.disks.resize(request.disks.size());
   st.request = std::move(request);
   const int threads = st.request.threads;
-  st.pipeline.Start(st.request.disks.size(), threads,
-                    [&st](std::size_t disk, DiskPipeline<State::Run>& p) { st.ScanDisk(disk, p); });
+  std::vector<std::size_t> order = st.MakePieces();
+  st.pipeline.Start(st.pieces.size(), threads,
+                    [&st](std::size_t piece, DiskPipeline<State::Run>& p) { st.ScanPiece(piece, p); }, std::move(order));
   out = std::move(search);
   return catalog::Status::Ok();
 }

@@ -76,6 +76,22 @@ bool LikePattern::TokenMatches(const Token& t, char32_t c) const {
   return false;
 }
 
+std::vector<LikePattern::LiteralRun> LikePattern::LiteralRuns() const {
+  std::vector<LiteralRun> runs;
+  bool in_run = false;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    if (tokens_[i].kind != Token::Literal) {
+      in_run = false;
+      continue;
+    }
+    if (!in_run) runs.push_back({{}, i == 0, false});
+    runs.back().chars.push_back(tokens_[i].ch);
+    runs.back().closes = i + 1 == tokens_.size();
+    in_run = true;
+  }
+  return runs;
+}
+
 bool LikePattern::Matches(std::string_view text) const { return Matches(std::u32string_view(DecodeUtf8Lossless(text))); }
 
 bool LikePattern::Matches(std::u32string_view s) const {

@@ -35,6 +35,17 @@ class LikePattern {
   // case is ignored): allocates nothing, for loops over many texts.
   bool Matches(std::u32string_view chars) const;
 
+  // The runs of plain characters of the pattern, in order. Every text that
+  // fits holds each run, in this order and without overlap (a run that
+  // opens the pattern at the text's start, one that closes it at the end),
+  // so a run a text lacks rules it out before the full match.
+  struct LiteralRun {
+    std::u32string chars;
+    bool opens = false;
+    bool closes = false;
+  };
+  std::vector<LiteralRun> LiteralRuns() const;
+
  private:
   struct Token {
     enum Kind : std::uint8_t { Literal, AnyOne, Digit, Star, Set } kind;

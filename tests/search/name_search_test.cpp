@@ -1,7 +1,8 @@
 // NameSearch: which records a pattern finds (case, width and double-byte
 // characters), the rows' directories, the order over disks, the faults of
 // disks that cannot be read whole, cancelling, and the rows of random
-// catalogs against a plain loop over whole decoded records.
+// catalogs (and of wide disks read in pieces by several workers) against a
+// plain loop over whole decoded records.
 #include "search/name_search.h"
 
 #include "tests/search/search_fixture.h"
@@ -10,7 +11,9 @@
 
 #include <random>
 
+#include "catalog/disk_layout.h"
 #include "catalog/record_files.h"
+#include "catalog/wide_disk.h"
 #include "platform/text/cp932.h"
 #include "platform/text/like.h"
 #include "platform/text/upper.h"
@@ -218,6 +221,9 @@ std::string RandomRecord(std::mt19937& rng, int dirs) {
   return FileRecordBytes(name, name_len, title, title_len, "97/05/12", static_cast<int>(rng() % (dirs + 1)), 1);
 }
 
+// The rows a search must give, from whole records read one by one: the
+// code page's forms of each text (all a record of file.dat holds already),
+// upper-cased.
 std::vector<SearchRow> PlainLoop(const catalog::CatalogStore& store, const std::vector<SearchDisk>& disks,
                                  SearchField field, const std::string& pattern) {
   auto like = LikePattern::Compile(text::ToUpper(text::ToCp932Forms(pattern)));
@@ -230,7 +236,7 @@ std::vector<SearchRow> PlainLoop(const catalog::CatalogStore& store, const std::
     for (int n = 1; n <= d.file_count; ++n) {
       catalog::FileRecord r;
       EXPECT_TRUE(files.Read(n, r));
-      if (!like->Matches(text::ToUpper(field == SearchField::Name ? r.Name : r.Title))) continue;
+      if (!like->Matches(text::ToUpper(text::ToCp932Forms(field == SearchField::Name ? r.Name : r.Title)))) continue;
       std::string path;
       EXPECT_TRUE(dirs.DirectoryPath(r.DirNo, path));
       rows.push_back({r.Name, d.name, path, r.Title});
@@ -253,6 +259,55 @@ TEST_F(NameSearchTest, RandomCatalogsGiveThePlainLoopsRowsForAnyThreadCount) {
         std::unique_ptr<NameSearch> s;
         ASSERT_TRUE(NameSearch::Start(store, {field, pattern, disks, threads}, s)) << pattern;
         EXPECT_EQ(Lines(RunToEnd(*s)), want) << "round " << round << " pattern " << pattern << " threads " << threads;
+        EXPECT_TRUE(s->faults().empty());
+      }
+    }
+  }
+}
+
+// Wide disks of more records than one worker reads at a time, so several
+// workers share each one: random names, titles and folders, ASCII and not.
+TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCount) {
+  const std::vector<std::string> pieces = {"a", "B", "conf", ".", ".CONF", "read", "ME", "x", "1", " ", "ß", "ǅ",
+                                           "表", "ſ", "ı", "～", "Ő", "ｱ"};
+  std::mt19937 rng(20261221);
+  auto text = [&](int most) {
+    std::string t;
+    for (int i = static_cast<int>(rng() % static_cast<unsigned>(most + 1)); i > 0; --i) t += pieces[rng() % pieces.size()];
+    return t;
+  };
+  TempDir data;
+  catalog::CatalogStore store(data.str());
+  ASSERT_TRUE(store.EnsureCatalogFiles());
+  std::vector<SearchDisk> disks;
+  for (const auto& [name, files] : {std::pair{"W1", 140000}, std::pair{"W2", 66000}}) {
+    catalog::WideDisk w;
+    w.dirs.push_back(catalog::MakeDirRecord("d:", 0, 0));
+    for (int n = 1; n <= files; ++n) {
+      const int dir = static_cast<int>(w.dirs.size()) - 1;
+      w.files.push_back(catalog::MakeFileRecord(std::to_string(n) + text(5), "97/05/12", dir, n, rng() % 4 ? "" : text(4)));
+      if (n == files || rng() % 500 == 0) {
+        w.dirs.back().LastFile = n;
+        if (n < files) w.dirs.push_back(catalog::MakeDirRecord("f" + std::to_string(n), n, 0));
+      }
+    }
+    w.TotalBytes = 1LL << 40;
+    catalog::DiskFiles out;
+    ASSERT_TRUE(catalog::BuildDiskFiles(w, out));
+    ASSERT_TRUE(out.wide());
+    fs::create_directories(data.path() / name);
+    ASSERT_TRUE(catalog::WriteDiskFiles(store, name, out));
+    ASSERT_TRUE(store.AppendDiskEntry({name, out.DirCount, out.FileCount, out.TotalBytes, out.FreeBytes, "HDD", "2026/12/21"}));
+    disks.push_back({name, files});
+  }
+  for (const std::string pattern : {"*.conf", "*READ*", "*ß*", "*s*", "#*[a-c]", "*表*me*"}) {
+    for (const SearchField field : {SearchField::Name, SearchField::Title}) {
+      const std::vector<SearchRow> want = PlainLoop(store, disks, field, pattern);
+      ASSERT_FALSE(want.empty()) << pattern;
+      for (int threads : {1, 3, 0}) {
+        std::unique_ptr<NameSearch> s;
+        ASSERT_TRUE(NameSearch::Start(store, {field, pattern, disks, threads}, s));
+        EXPECT_EQ(Lines(RunToEnd(*s)), Lines(want)) << pattern << " threads " << threads;
         EXPECT_TRUE(s->faults().empty());
       }
     }
