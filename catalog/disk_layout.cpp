@@ -9,7 +9,6 @@ namespace vu::catalog {
 namespace {
 
 constexpr std::int64_t kMax32 = 0x7FFFFFFF;
-constexpr int kMaxLegacyDirs = 2000;  // besides the root
 
 Status Damaged(std::string what) { return Status::Fail(StoreError::Damaged, std::move(what)); }
 

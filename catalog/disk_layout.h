@@ -23,6 +23,9 @@
 
 namespace vu::catalog {
 
+// The most folders besides the root the record files hold.
+inline constexpr int kMaxLegacyDirs = 2000;
+
 inline constexpr std::string_view kWideMark = "+VuWide wide.dat";
 inline constexpr std::size_t kWideMarkOffset = kNameField - kWideMark.size();
 
