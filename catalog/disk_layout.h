@@ -62,6 +62,10 @@ Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide = fal
 // root record carries the mark).
 Status BuildLegacyView(const WideDisk& disk, DiskFiles& out);
 
+// One file record as the legacy view holds it: lengths counted and capped,
+// the size at most 2,147,483,647.
+Status EncodeLegacyFileRecord(FileRecord r, char out[kFileRecordSize]);
+
 // The stamp wide.dat keeps of the record files that go with it.
 LegacyStamp StampOf(std::string_view file_dat, std::string_view dir_dat, int dirs, int files);
 

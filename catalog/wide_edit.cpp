@@ -3,27 +3,21 @@
 #include "catalog/catalog_changes.h"
 #include "catalog/disk_layout.h"
 #include "catalog/journal.h"
+#include "catalog/le_bytes.h"
 #include "catalog/wide_file.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace vu::catalog {
 namespace {
 
-std::uint32_t Get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
-}
-std::uint64_t Get64(const char* p) { return Get32(p) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32); }
-void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put64(char* p, std::uint64_t v) {
-  Put32(p, static_cast<std::uint32_t>(v));
-  Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
+using le::Get32;
+using le::Get64;
+using le::Put32;
+using le::Put64;
 
 // Where the parts of a checked wide.dat lie (the view has checked them).
 struct Layout {
@@ -71,6 +65,55 @@ void CopyShifted(const char* from, char* to, std::size_t count, std::int64_t del
     Put32(r + 12, static_cast<std::uint32_t>(Get32(r + 12) + delta));
     Put32(r + 20, static_cast<std::uint32_t>(Get32(r + 20) + delta));
   }
+}
+
+// The header's legacy stamp and sums, the text area given by `text`.
+void Seal(std::string& table, const LegacyStamp& stamp, std::initializer_list<std::string_view> text) {
+  Put32(table.data() + 52, stamp.dirs);
+  Put32(table.data() + 56, stamp.files);
+  Put32(table.data() + 60, stamp.dir_crc);
+  Put32(table.data() + 64, stamp.file_crc);
+  std::uint32_t body = Crc32(std::string_view(table).substr(kWideHeaderSize));
+  for (std::string_view piece : text) body = Crc32(piece, body);
+  Put32(table.data() + 48, body);
+  Put32(table.data() + 68, Crc32(std::string_view(table).substr(0, 68)));
+}
+
+// A title changes no count, so the legacy view keeps its folders and
+// records: at most record j of file.dat changes, and a file that stays as
+// it is is not written again.
+Status CommitTitle(const CatalogStore& store, DiskForEdit& d, std::uint32_t j, const std::string& title,
+                   std::string& table, std::string_view before, std::string_view inserted, std::string_view after) {
+  LegacyStamp stamp = d.wide->view.legacy();
+  const std::string_view file_dat = d.files.bytes();
+  const std::size_t view_bytes = std::size_t{stamp.files} * kFileRecordSize;
+  std::vector<NewDiskFile> files;
+  char rec[kFileRecordSize];
+  if (j <= stamp.files) {
+    FileRecord r = d.wide->view.File(static_cast<int>(j));
+    r.Title = title;
+    if (Status s = EncodeLegacyFileRecord(r, rec); !s) return s;
+  }
+  const std::size_t at = std::size_t{j - 1} * kFileRecordSize;
+  const bool same = file_dat.size() == view_bytes &&
+                    (j > stamp.files || file_dat.substr(at, kFileRecordSize) == std::string_view(rec, sizeof rec));
+  if (!same) {
+    std::vector<std::string_view> pieces;
+    if (j <= stamp.files) {
+      pieces = {file_dat.substr(0, at), std::string_view(rec, sizeof rec),
+                file_dat.substr(at + kFileRecordSize, view_bytes - at - kFileRecordSize)};
+    } else {
+      pieces = {file_dat.substr(0, view_bytes)};
+    }
+    stamp.file_crc = 0;
+    for (std::string_view piece : pieces) stamp.file_crc = Crc32(piece, stamp.file_crc);
+    files.push_back({kFileRecordsFile, std::move(pieces)});
+  }
+  Seal(table, stamp, {before, inserted, after});
+  files.push_back({kWideFile, {table, before, inserted, after}});
+  d.entry.TotalBytes = std::clamp<std::int64_t>(d.wide->view.total_bytes(), 0, INT32_MAX);
+  d.entry.FreeBytes = std::clamp<std::int64_t>(d.wide->view.free_bytes(), 0, INT32_MAX);
+  return ReplaceDiskFilesLocked(store, d.entry, files);
 }
 
 }  // namespace
@@ -138,6 +181,15 @@ Status CommitWideEdit(const CatalogStore& store, DiskForEdit& d, const WideRecor
     out += kWideFileSize;
   }
   if (rest <= l.files) CopyShifted(l.file(rest), out, l.files - rest + 1, delta);
+  Put32(table.data() + 20, files);
+  Put64(table.data() + 40, text);
+  const std::string_view before(l.text_at, cut), after(l.text_at + cut + removed, l.text - cut - removed);
+
+  if (edit.kind == Kind::Title) {
+    if (Status s = CommitTitle(store, d, j, edit.text, table, before, inserted, after); !s) return s;
+    done = true;
+    return Status::Ok();
+  }
 
   // The legacy view, recomputed from the part of the edited disk it holds.
   WideDisk head = d.wide->view.Head(kMaxLegacyDirs + 1, kMaxRecordNumber + 1);
@@ -164,18 +216,8 @@ Status CommitWideEdit(const CatalogStore& store, DiskForEdit& d, const WideRecor
   if (Status s = BuildLegacyView(head, view); !s) return s;
   const LegacyStamp stamp = StampOf(view.file_dat, view.dir_dat, view.DirCount + 1, view.FileCount);
 
-  Put32(table.data() + 20, files);
   Put64(table.data() + 32, static_cast<std::uint64_t>(free));
-  Put64(table.data() + 40, text);
-  Put32(table.data() + 52, stamp.dirs);
-  Put32(table.data() + 56, stamp.files);
-  Put32(table.data() + 60, stamp.dir_crc);
-  Put32(table.data() + 64, stamp.file_crc);
-  const std::string_view before(l.text_at, cut), after(l.text_at + cut + removed, l.text - cut - removed);
-  std::uint32_t body = Crc32(std::string_view(table).substr(kWideHeaderSize));
-  for (std::string_view piece : {before, inserted, after}) body = Crc32(piece, body);
-  Put32(table.data() + 48, body);
-  Put32(table.data() + 68, Crc32(std::string_view(table).substr(0, 68)));
+  Seal(table, stamp, {before, inserted, after});
 
   d.entry.DirCount = view.DirCount;
   d.entry.FileCount = view.FileCount;

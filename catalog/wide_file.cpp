@@ -1,6 +1,7 @@
 #include "catalog/wide_file.h"
 
 #include "catalog/journal.h"
+#include "catalog/le_bytes.h"
 #include "platform/text/cp932.h"
 
 #include <algorithm>
@@ -9,29 +10,12 @@
 namespace vu::catalog {
 namespace {
 
-void Put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put64(std::string& s, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t Get16(const char* p) {
-  return static_cast<unsigned char>(p[0]) | (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8);
-}
-std::uint32_t Get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
-}
-std::uint64_t Get64(const char* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
-}
+void Put16(std::string& s, std::size_t at, std::uint32_t v) { le::Put16(s.data() + at, v); }
+void Put32(std::string& s, std::size_t at, std::uint32_t v) { le::Put32(s.data() + at, v); }
+void Put64(std::string& s, std::size_t at, std::uint64_t v) { le::Put64(s.data() + at, v); }
+using le::Get16;
+using le::Get32;
+using le::Get64;
 
 Status Damaged(std::string_view where, const std::string& what) {
   return Status::Fail(StoreError::Damaged, std::string(where) + ": " + what);
