@@ -107,10 +107,10 @@ Status CommitTitle(const CatalogStore& store, DiskForEdit& d, std::uint32_t j, c
     }
     stamp.file_crc = 0;
     for (std::string_view piece : pieces) stamp.file_crc = Crc32(piece, stamp.file_crc);
-    files.push_back({kFileRecordsFile, std::move(pieces)});
+    files.push_back({kFileRecordsFile, std::move(pieces), file_dat});
   }
   Seal(table, stamp, {before, inserted, after});
-  files.push_back({kWideFile, {table, before, inserted, after}});
+  files.push_back({kWideFile, {table, before, inserted, after}, d.wide->bytes.bytes()});
   d.entry.TotalBytes = std::clamp<std::int64_t>(d.wide->view.total_bytes(), 0, INT32_MAX);
   d.entry.FreeBytes = std::clamp<std::int64_t>(d.wide->view.free_bytes(), 0, INT32_MAX);
   return ReplaceDiskFilesLocked(store, d.entry, files);
@@ -226,7 +226,7 @@ Status CommitWideEdit(const CatalogStore& store, DiskForEdit& d, const WideRecor
   if (Status s = ReplaceDiskFilesLocked(store, d.entry,
                                         {{kFileRecordsFile, {view.file_dat}},
                                          {kDirRecordsFile, {view.dir_dat}},
-                                         {kWideFile, {table, before, inserted, after}}});
+                                         {kWideFile, {table, before, inserted, after}, bytes}});
       !s) {
     return s;
   }
