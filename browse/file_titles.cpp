@@ -4,6 +4,7 @@
 #include "catalog/disk_layout.h"
 #include "catalog/file_records.h"
 #include "catalog/records.h"
+#include "catalog/wide_edit.h"
 
 #include <cstring>
 
@@ -25,6 +26,22 @@ namespace {
 // makes the disk wide): the whole disk is written again.
 Status SetWholeTitle(const catalog::CatalogStore& store, catalog::DiskForEdit& d, int dir_no, std::string_view name,
                      std::string_view title, TitleEdit& out) {
+  if (d.wide) {
+    int first = 0, last = 0;
+    if (Status s = catalog::WideRange(d, dir_no, first, last); !s) return s;
+    if (const int i = catalog::WideFind(d, first, last, name)) {
+      bool done = d.wide->view.FileTitle(i) == title;
+      if (!done) {
+        const catalog::WideRecordEdit edit{catalog::WideRecordEdit::Kind::Title, i, dir_no, std::string(title)};
+        if (Status s = catalog::CommitWideEdit(store, d, edit, done); !s) return s;
+      }
+      if (done) {
+        out.Title = std::string(title);
+        out.Record = i;
+        return Status::Ok();
+      }
+    }
+  }
   catalog::WideDisk w;
   int first = 0, last = 0;
   if (Status s = catalog::WholeDiskRange(d, dir_no, w, first, last); !s) return s;

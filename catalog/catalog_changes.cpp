@@ -602,7 +602,9 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
   for (const auto& f : files) {
     std::string path;
     (void)store.DiskFilePath(entry.Name, f.name, path);
-    if (int e = ops::WriteFile(path + kNewFileSuffix, f.pieces)) {
+    const int e = f.old_bytes.empty() ? ops::WriteFile(path + kNewFileSuffix, f.pieces)
+                                      : ops::WriteFile(path + kNewFileSuffix, f.pieces, path, f.old_bytes);
+    if (e) {
       return AfterFailure(store, j, Err(entry.Name + "/" + f.name, "書き込めません", e), out);
     }
   }

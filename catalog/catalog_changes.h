@@ -89,6 +89,9 @@ Status BeginChange(const CatalogStore& store, CatalogLock& lock);
 struct NewDiskFile {
   std::string name;  // "file.dat", "dir.dat" or "wide.dat"
   std::vector<std::string_view> pieces;
+  // The mapped bytes of the file being replaced, when pieces come from it:
+  // those are then copied from the file inside the kernel.
+  std::string_view old_bytes;
 };
 
 // Some files of one disk folder and the disk's index entry, replaced

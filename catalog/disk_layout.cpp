@@ -9,7 +9,6 @@ namespace vu::catalog {
 namespace {
 
 constexpr std::int64_t kMax32 = 0x7FFFFFFF;
-constexpr int kMaxLegacyDirs = 2000;  // besides the root
 
 Status Damaged(std::string what) { return Status::Fail(StoreError::Damaged, std::move(what)); }
 
@@ -48,6 +47,13 @@ bool HasWideMark(std::string_view root_record) {
          root_record.substr(kWideMarkOffset, kWideMark.size()) == kWideMark;
 }
 
+Status EncodeLegacyFileRecord(FileRecord r, char out[kFileRecordSize]) {
+  r.NameLen = CappedLen(r.Name);
+  r.TitleLen = r.Title.empty() ? 0 : CappedLen(r.Title);
+  r.Size = std::clamp<std::int64_t>(r.Size, 0, kMax32);
+  return EncodeFileRecord(r, out);
+}
+
 namespace {
 
 // The legacy view's records, with or without the mark.
@@ -81,12 +87,10 @@ Status BuildRecordFiles(const WideDisk& disk, bool mark, DiskFiles& out) {
   }
   out.file_dat.assign(static_cast<std::size_t>(files) * kFileRecordSize, '\0');
   for (std::int64_t i = 0; i < files; ++i) {
-    FileRecord r = disk.files[static_cast<std::size_t>(i)];
-    r.NameLen = CappedLen(r.Name);
-    r.TitleLen = r.Title.empty() ? 0 : CappedLen(r.Title);
-    r.Size = std::clamp<std::int64_t>(r.Size, 0, kMax32);
     char* at = out.file_dat.data() + static_cast<std::size_t>(i) * kFileRecordSize;
-    if (Status s = EncodeFileRecord(r, at); !s) return Damaged(std::to_string(i + 1) + " 件目: " + s.error);
+    if (Status s = EncodeLegacyFileRecord(disk.files[static_cast<std::size_t>(i)], at); !s) {
+      return Damaged(std::to_string(i + 1) + " 件目: " + s.error);
+    }
   }
   out.DirCount = k;
   out.FileCount = static_cast<int>(files);

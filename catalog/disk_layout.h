@@ -23,6 +23,9 @@
 
 namespace vu::catalog {
 
+// The most folders besides the root the record files hold.
+inline constexpr int kMaxLegacyDirs = 2000;
+
 inline constexpr std::string_view kWideMark = "+VuWide wide.dat";
 inline constexpr std::size_t kWideMarkOffset = kNameField - kWideMark.size();
 
@@ -58,6 +61,10 @@ Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide = fal
 // The legacy view of a disk, whether it fits or not (no wide.dat, and the
 // root record carries the mark).
 Status BuildLegacyView(const WideDisk& disk, DiskFiles& out);
+
+// One file record as the legacy view holds it: lengths counted and capped,
+// the size at most 2,147,483,647.
+Status EncodeLegacyFileRecord(FileRecord r, char out[kFileRecordSize]);
 
 // The stamp wide.dat keeps of the record files that go with it.
 LegacyStamp StampOf(std::string_view file_dat, std::string_view dir_dat, int dirs, int files);

@@ -3,6 +3,7 @@
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_check.h"
 #include "catalog/disk_layout.h"
+#include "catalog/wide_edit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,14 +133,35 @@ Status WholeDiskRange(const DiskForEdit& d, int dir_no, WideDisk& w, int& first,
   return WholeRange(w, d.entry.Name, dir_no, first, last);
 }
 
+namespace {
+
+Status NoFolder(std::string_view disk, int dir_no) {
+  return Status::Fail(StoreError::NotFound,
+                      std::string(disk) + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
+}
+
+}  // namespace
+
 Status WholeRange(const WideDisk& w, std::string_view disk, int dir_no, int& first, int& last) {
-  if (dir_no < 0 || static_cast<std::size_t>(dir_no) >= w.dirs.size()) {
-    return Status::Fail(StoreError::NotFound,
-                        std::string(disk) + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
-  }
+  if (dir_no < 0 || static_cast<std::size_t>(dir_no) >= w.dirs.size()) return NoFolder(disk, dir_no);
   first = dir_no == 0 ? 1 : w.dirs[static_cast<std::size_t>(dir_no) - 1].LastFile + 1;
   last = w.dirs[static_cast<std::size_t>(dir_no)].LastFile;
   return Status::Ok();
+}
+
+Status WideRange(const DiskForEdit& d, int dir_no, int& first, int& last) {
+  const WideView& v = d.wide->view;
+  if (dir_no < 0 || dir_no >= v.dir_count()) return NoFolder(d.entry.Name, dir_no);
+  first = dir_no == 0 ? 1 : v.LastFile(dir_no - 1) + 1;
+  last = v.LastFile(dir_no);
+  return Status::Ok();
+}
+
+int WideFind(const DiskForEdit& d, int first, int last, std::string_view name) {
+  for (int i = first; i <= last; ++i) {
+    if (d.wide->view.FileName(i) == name) return i;
+  }
+  return 0;
 }
 
 Status CommitWholeDisk(const CatalogStore& store, DiskForEdit& d, const WideDisk& disk) {
@@ -178,8 +200,47 @@ FileRecordEdit EditOf(const WideDisk& w, std::string_view disk, int dir_no, int 
   return out;
 }
 
+// What the browser needs after an edit of a wide disk that moved `moved`
+// records in folder `dir_no`, from the view of the disk before it.
+FileRecordEdit EditOfWide(const DiskForEdit& d, int dir_no, int moved, int first, int last, int record,
+                          std::string name) {
+  const WideView& v = d.wide->view;
+  FileRecordEdit out;
+  out.FileCount = v.file_count() + moved;
+  for (int n = 0; n < v.dir_count(); ++n) out.DirEnd.push_back(v.LastFile(n) + (n >= dir_no ? moved : 0));
+  out.ShownFirst = first;
+  out.ShownLast = last + moved;
+  out.Record = record;
+  out.Name = std::move(name);
+  return out;
+}
+
+// Put in or taken out straight in the bytes of wide.dat; false when the
+// file is not laid out for it (the whole disk is then written).
+Status FastWideEdit(const CatalogStore& store, DiskForEdit& d, WideRecordEdit::Kind kind, int dir_no,
+                    std::string_view name, bool& done, FileRecordEdit& out) {
+  done = false;
+  if (!d.wide) return Status::Ok();
+  int first = 0, last = 0;
+  if (Status s = WideRange(d, dir_no, first, last); !s) return s;
+  const int held = WideFind(d, first, last, name);
+  const bool insert = kind == WideRecordEdit::Kind::Insert;
+  if (insert && held) {
+    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(name) + "がすでにあります");
+  }
+  if (!insert && !held) {
+    return Status::Fail(StoreError::NotFound, d.entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+  }
+  const int record = insert ? first : held;
+  if (Status s = CommitWideEdit(store, d, {kind, record, dir_no, std::string(name)}, done); !s || !done) return s;
+  out = EditOfWide(d, dir_no, insert ? +1 : -1, first, last, record, std::string(name));
+  return Status::Ok();
+}
+
 Status AddToWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
                       FileRecordEdit& out) {
+  bool done = false;
+  if (Status s = FastWideEdit(store, d, WideRecordEdit::Kind::Insert, dir_no, name, done, out); !s || done) return s;
   WideDisk w;
   int first = 0, last = 0;
   if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;
@@ -195,6 +256,8 @@ Status AddToWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std
 
 Status DeleteFromWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
                            FileRecordEdit& out) {
+  bool done = false;
+  if (Status s = FastWideEdit(store, d, WideRecordEdit::Kind::Remove, dir_no, name, done, out); !s || done) return s;
   WideDisk w;
   int first = 0, last = 0;
   if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;

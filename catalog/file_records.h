@@ -59,6 +59,10 @@ Status CommitWholeDisk(const CatalogStore& store, DiskForEdit& d, const WideDisk
 // a folder it does not have. WholeDiskRange gives the whole disk with them.
 Status WholeRange(const WideDisk& w, std::string_view disk, int dir_no, int& first, int& last);
 Status WholeDiskRange(const DiskForEdit& d, int dir_no, WideDisk& w, int& first, int& last);
+// The same for a wide disk straight from its wide.dat, and the first
+// record of first..last named `name` there (0 for none).
+Status WideRange(const DiskForEdit& d, int dir_no, int& first, int& last);
+int WideFind(const DiskForEdit& d, int first, int last, std::string_view name);
 
 // BadName for a text no record should hold: control characters (they would
 // break the lines of every listing), and for a name also the empty text.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 
 namespace vu::catalog::ops {
 namespace {
@@ -43,7 +45,31 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append) {
+// Copies `bytes`, which lie at `offset` of the file `from`, to the end of
+// `fd` inside the kernel; what it cannot copy so is written from memory.
+int CopyAll(int from, off_t offset, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t w = ::copy_file_range(from, &offset, fd, nullptr, bytes.size(), 0);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return WriteAll(fd, bytes);
+}
+
+// A file the new one copies unchanged runs from, and its mapped bytes.
+struct Source {
+  int fd = -1;
+  std::string_view bytes;
+
+  bool Holds(std::string_view piece) const {
+    return fd >= 0 && !piece.empty() && std::less_equal<>()(bytes.data(), piece.data()) &&
+           std::less_equal<>()(piece.data() + piece.size(), bytes.data() + bytes.size());
+  }
+};
+
+int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append,
+                const Source& from = {}) {
   if (int e = Enter()) return e;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(path.c_str(), flags, 0666);
@@ -51,7 +77,10 @@ int WritePieces(const std::string& path, std::span<const std::string_view> piece
   struct stat st {};
   const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
   int r = 0;
-  for (std::size_t i = 0; r == 0 && i < pieces.size(); ++i) r = WriteAll(fd, pieces[i]);
+  for (std::size_t i = 0; r == 0 && i < pieces.size(); ++i) {
+    r = from.Holds(pieces[i]) ? CopyAll(from.fd, pieces[i].data() - from.bytes.data(), fd, pieces[i])
+                              : WriteAll(fd, pieces[i]);
+  }
   if (r == 0 && ::fsync(fd) != 0) r = errno;
   if (r != 0 && old_size >= 0) (void)::ftruncate(fd, old_size);
   if (::close(fd) != 0 && r == 0) r = errno;
@@ -98,6 +127,21 @@ int WriteFile(const std::string& path, std::string_view bytes, bool append) {
 
 int WriteFile(const std::string& path, std::span<const std::string_view> pieces) {
   return WritePieces(path, pieces, /*append=*/false);
+}
+
+int WriteFile(const std::string& path, std::span<const std::string_view> pieces, const std::string& from_path,
+              std::string_view from_bytes) {
+  Source from;
+  from.fd = ::open(from_path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (from.fd >= 0 && (::fstat(from.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != from_bytes.size())) {
+    ::close(from.fd);
+    from.fd = -1;
+  }
+  from.bytes = from_bytes;
+  const int r = WritePieces(path, pieces, /*append=*/false, from);
+  if (from.fd >= 0) ::close(from.fd);
+  return r;
 }
 
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes) {

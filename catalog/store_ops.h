@@ -29,6 +29,13 @@ int WriteFile(const std::string& path, std::string_view bytes, bool append = fal
 // Creates (truncating) `path` with `pieces` one after another, as one
 // operation: a file put together from parts of another without copying it.
 int WriteFile(const std::string& path, std::span<const std::string_view> pieces);
+// The same, where a piece that lies inside `from_bytes`, the mapped bytes
+// of the file at `from_path`, is copied from that file inside the kernel
+// instead of through this process's memory (much quicker for the megabytes
+// an edit keeps). Written from memory when the file no longer has that
+// size or the file system cannot copy.
+int WriteFile(const std::string& path, std::span<const std::string_view> pieces, const std::string& from_path,
+              std::string_view from_bytes);
 // Writes `bytes` over the file at `offset` (it must reach that far) and
 // flushes the file, as one operation.
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes);

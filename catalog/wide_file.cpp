@@ -1,6 +1,7 @@
 #include "catalog/wide_file.h"
 
 #include "catalog/journal.h"
+#include "catalog/le_bytes.h"
 #include "platform/text/cp932.h"
 
 #include <algorithm>
@@ -10,31 +11,12 @@
 namespace vu::catalog {
 namespace {
 
-void Put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put64(std::string& s, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-// Little-endian loads; one machine load each where the machine is
-// little-endian, as the record loops read millions of them.
-template <class T>
-T GetLe(const char* p) {
-  T v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, sizeof v);
-  } else {
-    for (std::size_t i = 0; i < sizeof v; ++i) v |= static_cast<T>(static_cast<unsigned char>(p[i])) << (8 * i);
-  }
-  return v;
-}
-std::uint32_t Get16(const char* p) { return GetLe<std::uint16_t>(p); }
-std::uint32_t Get32(const char* p) { return GetLe<std::uint32_t>(p); }
-std::uint64_t Get64(const char* p) { return GetLe<std::uint64_t>(p); }
+void Put16(std::string& s, std::size_t at, std::uint32_t v) { le::Put16(s.data() + at, v); }
+void Put32(std::string& s, std::size_t at, std::uint32_t v) { le::Put32(s.data() + at, v); }
+void Put64(std::string& s, std::size_t at, std::uint64_t v) { le::Put64(s.data() + at, v); }
+using le::Get16;
+using le::Get32;
+using le::Get64;
 
 Status Damaged(std::string_view where, const std::string& what) {
   return Status::Fail(StoreError::Damaged, std::string(where) + ": " + what);

@@ -6,6 +6,7 @@
 #include "catalog/file_records.h"
 #include "catalog/record_files.h"
 #include "catalog/wide_disk.h"
+#include "catalog/wide_edit.h"
 #include "tests/catalog/wide_fixture.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,74 @@ TEST_F(WideEdits, ADiskWhoseWideFileIsDamagedIsNotEdited) {
   auto after = fixture::Snapshot(tmp_.path());
   after["WIDE/wide.dat"] = bytes;
   EXPECT_EQ(after, before);
+}
+
+// The same disk with a gap before its texts: sound, but not packed as the
+// encoder packs it, so an edit of it writes the whole disk again.
+void WriteGappedWideDisk(const std::filesystem::path& data_dir) {
+  fx::WriteWideDisk(data_dir);
+  const fx::Bytes& b = fx::DiskBytes();
+  fixture::WriteBytes(data_dir / "WIDE" / "wide.dat", fx::WideBytes(b.files, b.dirs, /*gap=*/3));
+}
+
+TEST(WideQuickEdit, WritesWhatWritingTheWholeDiskWrites) {
+  using Kind = WideRecordEdit::Kind;
+  struct Case {
+    const char* what;
+    Kind kind;
+    int dir_no;
+    std::string name, title;
+  };
+  const Case cases[] = {
+      {"a title in the legacy view, shorter", Kind::Title, 1, "f1_1.txt", "x"},
+      {"a title taken away", Kind::Title, 1, "f1_1.txt", ""},
+      {"a long title past the legacy view", Kind::Title, 2100, "f2100_109.txt", std::string(300, 't')},
+      {"the legacy view's last record removed", Kind::Remove, 1724, "f1724_19.txt", ""},
+      {"the first record past the view removed", Kind::Remove, 1725, "f1725_1.txt", ""},
+      {"the 3 GiB file removed", Kind::Remove, 0, "BIG.ISO", ""},
+      {"the disk's last record removed", Kind::Remove, 2100, "f2100_109.txt", ""},
+      {"a name put in the root", Kind::Insert, 0, "…Főtanúsítvány.crt", ""},
+      {"a name put in the last folder", Kind::Insert, 2100, "new.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::TempDir quick, whole;
+    fx::WriteWideDisk(quick.path());
+    WriteGappedWideDisk(whole.path());
+    for (const auto* dir : {&quick, &whole}) {
+      const CatalogStore store(dir->str());
+      FileRecordEdit e;
+      browse::TitleEdit t;
+      switch (c.kind) {
+        case Kind::Title: ASSERT_TRUE(browse::SetTitle(store, "WIDE", c.dir_no, c.name, c.title, t)); break;
+        case Kind::Remove: ASSERT_TRUE(DeleteFileRecord(store, "WIDE", c.dir_no, c.name, e)); break;
+        case Kind::Insert: ASSERT_TRUE(AddFileRecord(store, "WIDE", c.dir_no, c.name, e)); break;
+      }
+    }
+    EXPECT_EQ(fixture::Snapshot(quick.path()), fixture::Snapshot(whole.path()));
+    std::vector<std::string> findings;
+    ASSERT_TRUE(CheckCatalog(CatalogStore(quick.str()), {}, findings));
+    EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
+  }
+}
+
+TEST(WideQuickEdit, LeavesAFileItCannotEditInPlaceToTheWholeDisk) {
+  for (bool gapped : {false, true}) {
+    fixture::TempDir tmp;
+    if (gapped) {
+      WriteGappedWideDisk(tmp.path());
+    } else {
+      fx::WriteWideDisk(tmp.path());
+    }
+    const auto before = fixture::Snapshot(tmp.path());
+    const CatalogStore store(tmp.str());
+    DiskForEdit d;
+    ASSERT_TRUE(OpenDiskForEdit(store, "WIDE", d));
+    bool done = false;
+    ASSERT_TRUE(CommitWideEdit(store, d, {WideRecordEdit::Kind::Title, 11, 1, "x"}, done));
+    EXPECT_EQ(done, !gapped);
+    EXPECT_EQ(fixture::Snapshot(tmp.path()) == before, gapped);
+  }
 }
 
 }  // namespace

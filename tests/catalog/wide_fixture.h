@@ -115,10 +115,12 @@ inline std::string LegacyFileBytes() {
   return out;
 }
 
-inline std::string WideBytes(const std::string& legacy_files, const std::string& legacy_dirs) {
+// `gap`: bytes no record points at before the first text (a file the
+// encoder would not write, though a sound one).
+inline std::string WideBytes(const std::string& legacy_files, const std::string& legacy_dirs, std::size_t gap = 0) {
   const auto dirs = Dirs();
   const auto files = Files();
-  std::string recs, text;
+  std::string recs, text(gap, '\0');
   auto put_text = [&](std::string& rec, std::size_t at, const std::string& s) {
     PutInt(rec, at, 4, static_cast<std::int64_t>(text.size()));
     PutInt(rec, at + 4, 4, static_cast<std::int64_t>(s.size()));
