@@ -36,6 +36,20 @@ std::size_t At(int record) { return static_cast<std::size_t>(record - 1) * kFile
 
 std::string Quoted(std::string_view text) { return "「" + std::string(text) + "」"; }
 
+Status NoFolder(std::string_view disk, int dir_no) {
+  return Status::Fail(StoreError::NotFound,
+                      std::string(disk) + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
+}
+
+// A file record that a directory already holds, or does not hold.
+Status NameTaken(std::string_view disk, std::string_view name) {
+  return Status::Fail(StoreError::Exists, std::string(disk) + ": このディレクトリには" + Quoted(name) + "がすでにあります");
+}
+
+Status NameMissing(std::string_view disk, std::string_view name) {
+  return Status::Fail(StoreError::NotFound, std::string(disk) + ": このディレクトリに" + Quoted(name) + "はありません");
+}
+
 // Records from..to - 1 of the mapped file.dat, as one piece of the new one.
 std::string_view Records(const DiskForEdit& d, int from, int to) {
   return d.files.bytes().substr(At(from), At(to) - At(from));
@@ -60,8 +74,7 @@ Status Commit(const CatalogStore& store, DiskForEdit& d, std::vector<std::string
 
 Status DiskForEdit::Range(int dir_no, int& first, int& last) const {
   if (dir_no < 0 || dir_no > entry.DirCount) {
-    return Status::Fail(StoreError::NotFound,
-                        entry.Name + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
+    return NoFolder(entry.Name, dir_no);
   }
   first = dir_no == 0 ? 1 : LastFileOf(dirs, dir_no - 1) + 1;
   last = LastFileOf(dirs, dir_no);
@@ -77,7 +90,7 @@ Status DiskForEdit::Find(int first, int last, std::string_view name, int& record
       return Status::Ok();
     }
   }
-  return Status::Fail(StoreError::NotFound, entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+  return NameMissing(entry.Name, name);
 }
 
 Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskForEdit& out) {
@@ -134,11 +147,6 @@ Status WholeDiskRange(const DiskForEdit& d, int dir_no, WideDisk& w, int& first,
 }
 
 namespace {
-
-Status NoFolder(std::string_view disk, int dir_no) {
-  return Status::Fail(StoreError::NotFound,
-                      std::string(disk) + ": ディレクトリ番号 " + std::to_string(dir_no) + " はありません");
-}
 
 }  // namespace
 
@@ -226,10 +234,10 @@ Status FastWideEdit(const CatalogStore& store, DiskForEdit& d, WideRecordEdit::K
   const int held = WideFind(d, first, last, name);
   const bool insert = kind == WideRecordEdit::Kind::Insert;
   if (insert && held) {
-    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(name) + "がすでにあります");
+    return NameTaken(d.entry.Name, name);
   }
   if (!insert && !held) {
-    return Status::Fail(StoreError::NotFound, d.entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+    return NameMissing(d.entry.Name, name);
   }
   const int record = insert ? first : held;
   if (Status s = CommitWideEdit(store, d, {kind, record, dir_no, std::string(name)}, done); !s || !done) return s;
@@ -245,7 +253,7 @@ Status AddToWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no, std
   int first = 0, last = 0;
   if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;
   if (WholeFind(w, first, last, name)) {
-    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(name) + "がすでにあります");
+    return NameTaken(d.entry.Name, name);
   }
   w.files.insert(w.files.begin() + (first - 1), MakeFileRecord(std::string(name), "", dir_no, 0));
   ShiftWhole(w, dir_no, +1);
@@ -263,7 +271,7 @@ Status DeleteFromWholeDisk(const CatalogStore& store, DiskForEdit& d, int dir_no
   if (Status s = WholeDiskRange(d, dir_no, w, first, last); !s) return s;
   const int j = WholeFind(w, first, last, name);
   if (j == 0) {
-    return Status::Fail(StoreError::NotFound, d.entry.Name + ": このディレクトリに" + Quoted(name) + "はありません");
+    return NameMissing(d.entry.Name, name);
   }
   const std::int64_t size = std::max<std::int64_t>(0, w.files[static_cast<std::size_t>(j) - 1].Size);
   w.files.erase(w.files.begin() + (j - 1));
@@ -308,8 +316,7 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
                                               " 件までなので、これ以上追加できません");
   }
   if (d.Find(first, last, stored.Name, held)) {
-    return Status::Fail(StoreError::Exists, d.entry.Name + ": このディレクトリには" + Quoted(stored.Name) +
-                                                "がすでにあります");
+    return NameTaken(d.entry.Name, stored.Name);
   }
 
   // Records first..FileCount move up one place over the first stale record;
