@@ -32,13 +32,15 @@ std::int32_t GetLe32(const char* p) { return static_cast<std::int32_t>(le::Get32
 
 bool FitsInt16(int v) { return v >= -32768 && v <= 32767; }
 
-// Encodes `text` into a blank-padded field, cut at a character boundary.
-void PutText(char* field, std::size_t size, const std::string& text) {
-  std::string bytes = Cp932FromUtf8(text);
+// Code page 932 bytes into a blank-padded field, cut at a character boundary.
+void PutBytes(char* field, std::size_t size, std::string_view bytes) {
   std::string_view fit = Cp932Prefix(bytes, size);
   std::memcpy(field, fit.data(), fit.size());
   std::memset(field + fit.size(), ' ', size - fit.size());
 }
+
+// Encodes `text` into a blank-padded field, cut at a character boundary.
+void PutText(char* field, std::size_t size, const std::string& text) { PutBytes(field, size, Cp932FromUtf8(text)); }
 
 // The first `len` characters of a field; all of it when it holds fewer.
 // Blanks after a cut text are the field's padding, not the text.
@@ -85,18 +87,23 @@ DirRecord MakeDirRecord(std::string name, int last_file, int parent) {
 }
 
 Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]) {
+  const std::string title = !r.Title.empty() || r.TitleLen > 0 ? Cp932FromUtf8(r.Title) : std::string();
+  return EncodeFileRecordCp932({Cp932FromUtf8(r.Name), r.NameLen, title, r.TitleLen, Cp932FromUtf8(r.Date), r.DirNo, r.Size}, out);
+}
+
+Status EncodeFileRecordCp932(const FileRecordCp932& r, char out[kFileRecordSize]) {
   if (r.NameLen < 0 || r.NameLen > 32767 || r.TitleLen < 0 || r.TitleLen > 32767) {
     return Damaged("NameLen または TitleLen が範囲外です");
   }
   if (!FitsInt16(r.DirNo)) return Damaged("DirNo が範囲外です (" + std::to_string(r.DirNo) + ")");
   if (r.Size < INT32_MIN || r.Size > INT32_MAX) return Damaged("Size が範囲外です (" + std::to_string(r.Size) + ")");
   std::memset(out, 0, kFileRecordSize);
-  PutText(out, kNameField, r.Name);
+  PutBytes(out, kNameField, r.Name);
   PutLe16(out + 150, r.NameLen);
   // A record without a title keeps the title field's zero bytes.
-  if (!r.Title.empty() || r.TitleLen > 0) PutText(out + 152, kTitleField, r.Title);
+  if (!r.Title.empty() || r.TitleLen > 0) PutBytes(out + 152, kTitleField, r.Title);
   PutLe16(out + 312, r.TitleLen);
-  PutText(out + 314, kDateField, r.Date);
+  PutBytes(out + 314, kDateField, r.Date);
   PutLe16(out + 322, r.DirNo);
   PutLe32(out + 324, static_cast<std::int32_t>(r.Size));
   return Status::Ok();  // Reserved (328) stays zero

@@ -281,6 +281,10 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
   if (max_bytes > cp932.size()) max_bytes = cp932.size();
   std::size_t i = 0;
   while (i < max_bytes) {
+    if (i + 8 <= max_bytes && IsAscii(cp932.substr(i, 8))) {
+      i += 8;
+      continue;
+    }
     std::size_t len = IsCp932LeadByte(static_cast<unsigned char>(cp932[i])) ? 2 : 1;
     if (i + len > max_bytes) break;
     i += len;
@@ -289,5 +293,66 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
 }
 
 bool Cp932Holds(std::string_view utf8) { return Utf8FromCp932(Cp932FromUtf8(utf8)) == ToCp932Forms(utf8); }
+
+namespace {
+
+// Which characters come back as the same bytes when decoded and encoded
+// again: every known one, decoded in one text and encoded in one call, the
+// result read back a character at a time (each character gives one, "?"
+// included).
+struct RoundTripTable {
+  std::array<bool, 256> single{};
+  std::array<bool, 128 * 256> pair{};
+
+  RoundTripTable() {
+    std::string all, utf8;
+    for (int b = 0x80; b < 256; ++b) {
+      if (Table().single[b].size != 0) all.push_back(static_cast<char>(b));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        if (Table().pair[(lead - 0x80) * 256 + trail].size != 0) {
+          all.push_back(static_cast<char>(lead));
+          all.push_back(static_cast<char>(trail));
+        }
+      }
+    }
+    AppendUtf8FromCp932(all, all.size(), utf8);
+    const std::string back = Cp932FromUtf8(utf8);
+    std::size_t i = 0, j = 0;
+    while (i < all.size() && j < back.size()) {
+      const auto b = static_cast<unsigned char>(all[i]);
+      const std::size_t len = IsCp932LeadByte(b) ? 2 : 1;
+      const std::size_t back_len = IsCp932LeadByte(static_cast<unsigned char>(back[j])) && j + 1 < back.size() ? 2 : 1;
+      const bool same = all.compare(i, len, back, j, back_len) == 0;
+      if (len == 1) {
+        single[b] = same;
+      } else {
+        pair[(b - 0x80) * 256 + static_cast<unsigned char>(all[i + 1])] = same;
+      }
+      i += len;
+      j += back_len;
+    }
+  }
+};
+
+}  // namespace
+
+bool Cp932RoundTrips(std::string_view cp932) {
+  static const RoundTripTable table;
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80) {
+      ++i;
+    } else if (!IsCp932LeadByte(b)) {
+      if (!table.single[b]) return false;
+      ++i;
+    } else {
+      if (i + 1 == cp932.size() || !table.pair[(b - 0x80) * 256 + static_cast<unsigned char>(cp932[i + 1])]) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
 
 }  // namespace vu::text

@@ -49,6 +49,11 @@ std::size_t Cp932CharCount(std::string_view utf8);
 // splitting a double-byte character.
 std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes);
 
+// True when Cp932FromUtf8(Utf8FromCp932(cp932)) is `cp932` again: no
+// broken or unknown bytes, and no character of two codes given back under
+// its other one (the NEC and IBM extensions).
+bool Cp932RoundTrips(std::string_view cp932);
+
 // True when every byte is below 0x80: such text is the same in code page
 // 932 and in UTF-8, a byte to a character.
 inline bool IsAscii(std::string_view bytes) {

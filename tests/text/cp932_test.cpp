@@ -179,5 +179,29 @@ TEST(Cp932, EveryPrefixMatchesIcuAcrossWordsAndPieces) {
   }
 }
 
+// Whether bytes survive decoding and encoding again, asked of the table
+// for every byte and pair, against doing it.
+TEST(Cp932, RoundTripsAgreesWithDecodingAndEncodingAgain) {
+  int unstable = 0;
+  for (int lead = 0x80; lead < 256; ++lead) {
+    for (int trail = 0; trail < (IsCp932LeadByte(lead) ? 256 : 1); ++trail) {
+      std::string in(1, static_cast<char>(lead));
+      if (IsCp932LeadByte(lead)) in.push_back(static_cast<char>(trail));
+      const bool expected = Cp932FromUtf8(Utf8FromCp932(in)) == in;
+      unstable += !expected;
+      ASSERT_EQ(Cp932RoundTrips(in), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(unstable, 1000);  // broken and unassigned bytes, the duplicated codes
+  // Of a character with two codes, the one encoding gives back is stable.
+  EXPECT_FALSE(Cp932RoundTrips("\xed\x40"));  // NEC-selected IBM extension of 纊
+  EXPECT_TRUE(Cp932RoundTrips("\xfa\x5c"));   // its IBM extension code
+  EXPECT_FALSE(Cp932RoundTrips("\x87\x90"));  // NEC row 13 ≒
+  EXPECT_TRUE(Cp932RoundTrips("\x81\xe0"));   // JIS ≒
+  EXPECT_TRUE(Cp932RoundTrips("ABC\x95\x5c\xc3\xde"));
+  EXPECT_FALSE(Cp932RoundTrips("ABC\x95"));  // a lead byte at the end
+  EXPECT_TRUE(Cp932RoundTrips(""));
+}
+
 }  // namespace
 }  // namespace vu::text
