@@ -81,8 +81,7 @@ hyperfine --style basic --warmup 1 --runs 10 --export-json "$json" --prepare "$p
   -n "logimport --dry-run" "'$zumora' -C '$data' logimport '$log' --dry-run" \
   -n logimport "'$zumora' -C '$data' logimport '$log'" \
   -n "wc -l, real-shaped" "wc -l '$real'" \
-  -n "logimport --dry-run, real-shaped" "'$zumora' -C '$data' logimport '$real' --dry-run" \
-  -n "logimport, real-shaped" "'$zumora' -C '$data' logimport '$real'" >&2
+  -n "logimport --dry-run, real-shaped" "'$zumora' -C '$data' logimport '$real' --dry-run" >&2
 python3 - "$json" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
@@ -94,5 +93,17 @@ print(f"logimport:           {r['logimport']*1000:8.1f} ms  ratio {r['logimport'
 w = r["wc -l, real-shaped"]
 print(f"real-shaped log, wc -l: {w*1000:8.1f} ms (median)")
 print(f"  logimport --dry-run:  {r['logimport --dry-run, real-shaped']*1000:8.1f} ms  ratio {r['logimport --dry-run, real-shaped']/w:.2f} (aim <= 5)")
-print(f"  logimport (2,000 disks): {r['logimport, real-shaped']*1000:8.1f} ms  ratio {r['logimport, real-shaped']/w:.2f}")
 PY
+# The real-shaped log written whole (2,000 disks, each flushed to the disk
+# as it is made) takes long: timed once, with the share of its flushes
+# where strace is there to count them.
+eval "$prepare"
+if command -v strace > /dev/null; then
+  strace -f -c -w -e trace=fsync,fdatasync -o "$work/flushes" "$zumora" -C "$data" logimport "$real" > /dev/null
+  flush=$(awk '$NF == "total" { print $2 }' "$work/flushes")
+  eval "$prepare"
+fi
+start=$(date +%s.%N)
+"$zumora" -C "$data" logimport "$real" > /dev/null
+secs=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+echo "  logimport, real-shaped (2,000 disks): ${secs} s${flush:+, of which flushes ${flush} s (under strace)}"
