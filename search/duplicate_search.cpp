@@ -146,7 +146,20 @@ struct DuplicateSearch::State {
     table = std::move(bigger);
   }
 
+  // The lookups of names further on, started ahead in three stages, each
+  // when the one before it has had time to arrive: the slot, the group it
+  // names, then that group's text.
   void Prefetch(std::size_t hash) const { __builtin_prefetch(&table[hash & (table.size() - 1)]); }
+  const Group* SlotGroup(std::size_t hash) const {
+    const std::uint64_t slot = table[hash & (table.size() - 1)];
+    return slot != 0 && Tagged(slot, hash) ? &groups[static_cast<std::uint32_t>(slot & 0xFFFFFFFFu) - 1] : nullptr;
+  }
+  void PrefetchGroup(std::size_t hash) const {
+    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(g);
+  }
+  void PrefetchName(std::size_t hash) const {
+    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(taken[g->chunk].bytes.data() + g->name_at);
+  }
 
   std::uint32_t GroupOf(std::uint32_t chunk, const CollectedChunk::Item& item) {
     const std::string_view name = taken[chunk].Text(item.name_at, item.name_size);
@@ -205,10 +218,12 @@ struct DuplicateSearch::State {
 
   void Gather(std::uint32_t at) {
     const CollectedChunk& chunk = taken[at];
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     const std::size_t n = chunk.items.size();
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) Prefetch(chunk.items[k + kAhead].hash);
+      if (k + kAhead / 2 < n) PrefetchGroup(chunk.items[k + kAhead / 2].hash);
+      if (k + kAhead / 4 < n) PrefetchName(chunk.items[k + kAhead / 4].hash);
       const auto& item = chunk.items[k];
       const std::uint32_t id = GroupOf(at, item);
       occurrences.push_back({id, chunk.disk, item.dir_no, at, item.title_at, item.title_size});
