@@ -457,6 +457,22 @@ TEST_F(LogImportTest, ALogThatCannotBeReadIsRefusedWithoutWaiting) {
   EXPECT_EQ(Disks(import.report()), (std::vector<Disk>{{"FORUM(LIB 3)", 1, 10}, {"FORUM(LIB 12)", 1, 20}}));
 }
 
+// A log file longer than the blocks it is read in, cut wherever they end,
+// gives what the same bytes give fed whole.
+TEST_F(LogImportTest, ALogFileOfSeveralBlocksReadsAsItsBytesDo) {
+  const std::string bytes = Lines(32000);  // about 2 MB, yet fewer files than a disk holds
+  ASSERT_GT(bytes.size(), 3u << 19);
+  WriteBytes(tmp_.path() / "big.log", bytes);
+  LogImport from_file(store_, {true, kToday});
+  ASSERT_TRUE(ImportLogFile((tmp_.path() / "big.log").string(), from_file));
+  LogImport whole(store_, {true, kToday});
+  whole.Feed(bytes);
+  whole.Finish();
+  EXPECT_EQ(Disks(from_file.report()), Disks(whole.report()));
+  EXPECT_EQ(from_file.report().lines, whole.report().lines);
+  EXPECT_EQ(from_file.report().files, 32000u);
+}
+
 TEST_F(LogImportTest, TheReportNamesEverySkippedLibraryAndTheFailure) {
   LogImportReport r;
   r.lines = 120;
