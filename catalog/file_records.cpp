@@ -335,6 +335,11 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
                         FileRecordEdit& out) {
   DiskForEdit d;
   if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  return DeleteFileRecord(store, d, dir_no, name, out);
+}
+
+Status DeleteFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                        FileRecordEdit& out) {
   if (d.wide) return DeleteFromWholeDisk(store, d, dir_no, name, out);
   int first = 0, last = 0, j = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;

@@ -94,5 +94,8 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
 // NotFound when the directory holds no such name.
 Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                         FileRecordEdit& out);
+// The same on a disk the caller opened for the edit, which the edit uses up.
+Status DeleteFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                        FileRecordEdit& out);
 
 }  // namespace vu::catalog
