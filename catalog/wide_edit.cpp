@@ -108,33 +108,6 @@ Status CommitTitle(const CatalogStore& store, DiskForEdit& d, const WideRecordEd
   return Status::Ok();
 }
 
-// The folders and files the legacy view holds (disk_layout.h), from the
-// folders' LastFile values: `files` is 0 when the root alone holds more
-// than the layout can (its first 32,767 files are then the view).
-struct ViewExtent {
-  int k = 0;
-  std::int64_t files = 0;
-  bool root_cut = false;
-  bool operator==(const ViewExtent&) const = default;
-};
-
-template <class LastFileOf>
-ViewExtent ExtentOf(int dirs, LastFileOf last_file) {
-  ViewExtent e;
-  e.files = last_file(0);
-  if (e.files > kMaxRecordNumber) {
-    e.files = kMaxRecordNumber;
-    e.root_cut = true;
-  }
-  const int last_dir = std::min(dirs - 1, kMaxLegacyDirs);
-  for (int n = 1; n <= last_dir && last_file(n) <= kMaxRecordNumber; ++n) {
-    e.k = n;
-    e.files = last_file(n);
-    e.root_cut = false;
-  }
-  return e;
-}
-
 // The legacy view after a record put in or taken out, made from the old
 // record files' bytes when the view keeps its folders: record j goes or
 // `inserted` takes its place, LastFile moves in folders dir_no..k. False
@@ -151,8 +124,8 @@ struct LegacyEdit {
 bool EditLegacy(const DiskForEdit& d, const WideRecordEdit& edit, int moved, std::string_view inserted,
                 LegacyEdit& out) {
   const WideView& v = d.wide->view;
-  const ViewExtent before = ExtentOf(v.dir_count(), [&](int n) { return std::int64_t{v.LastFile(n)}; });
-  const ViewExtent after = ExtentOf(v.dir_count(), [&](int n) {
+  const LegacyExtent before = LegacyExtentOf(v.dir_count(), [&](int n) { return std::int64_t{v.LastFile(n)}; });
+  const LegacyExtent after = LegacyExtentOf(v.dir_count(), [&](int n) {
     return std::int64_t{v.LastFile(n)} + (n >= edit.dir_no ? moved : 0);
   });
   if (before.root_cut || after.root_cut || before.k != after.k) return false;
