@@ -40,9 +40,10 @@
 //   text area, TextBytes: the names and titles, as the bytes they were given
 //
 // Version 2 lets the text area hold bytes no record points at: the encoder
-// ends it with free room (zeros) after the last text, a new title is
-// written there in place and only its record's two fields and the header
-// change, and a removed record leaves its texts behind. The next whole
+// ends it with free room (zeros) after the last text; a new title is
+// written there in place, only its record's two fields and the header
+// changing; a record put in gets its name there; and a removed record
+// leaves its texts behind. The next whole
 // rewrite packs the texts again. Version 1 files have no free room; they
 // are read as they are and written as version 2 by the first edit that
 // rewrites them.
