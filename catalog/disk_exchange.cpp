@@ -17,6 +17,7 @@
 #include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "catalog/temp_folder.h"
+#include "platform/fs/regular_file.h"
 
 namespace vu::catalog {
 namespace {
@@ -40,7 +41,7 @@ ExchangeFailure Invalid(const std::string& path, const std::string& fault) {
 }
 
 ExchangeFailure SystemError(const std::string& path, const char* what, int err) {
-  return Failure(ExchangeFailure::Kind::Failed, path + ": " + what + " (" + std::strerror(err) + ")");
+  return Failure(ExchangeFailure::Kind::Failed, path + ": " + fs::OpenErrorText(what, err));
 }
 
 std::string Join(const std::string& dir, std::string_view name) {

@@ -107,7 +107,7 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
     case ScanFailure::NameTaken:
       return DuplicateNameNotice();
     case ScanFailure::Refused:
-      return Notice{"カタログの変更記録 (" + std::string(kJournalFile) + ") が壊れているので登録できません。\r"
+      return Notice{"カタログの変更記録 (" + std::string(kJournalFile) + ") を使えないので登録できません。\r"
                     "zumora repair で脇へ移してください",
                     "エラー", ui::MsgIcon::Exclamation};
     case ScanFailure::Busy:

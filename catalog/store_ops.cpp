@@ -1,5 +1,7 @@
 #include "catalog/store_ops.h"
 
+#include "platform/fs/regular_file.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -71,9 +73,13 @@ struct Source {
 int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append,
                 const Source& from = {}) {
   if (int e = Enter()) return e;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return Leave(errno);
+  // A whole file is always written under a new name (a temporary one, or
+  // one in a new folder) that is renamed into place: a link found there is
+  // never followed out of the catalog.
+  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC | O_NOFOLLOW);
+  int err = 0;
+  int fd = fs::OpenRegularFile(path, flags, err);
+  if (fd < 0) return Leave(err);
   struct stat st {};
   const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
   int r = 0;
@@ -132,7 +138,8 @@ int WriteFile(const std::string& path, std::span<const std::string_view> pieces)
 int WriteFile(const std::string& path, std::span<const std::string_view> pieces, const std::string& from_path,
               std::string_view from_bytes) {
   Source from;
-  from.fd = ::open(from_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int err = 0;
+  from.fd = fs::OpenRegularFile(from_path, O_RDONLY, err);
   struct stat st {};
   if (from.fd >= 0 && (::fstat(from.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != from_bytes.size())) {
     ::close(from.fd);
@@ -146,8 +153,9 @@ int WriteFile(const std::string& path, std::span<const std::string_view> pieces,
 
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes) {
   if (int e = Enter()) return e;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Leave(errno);
+  int err = 0;
+  int fd = fs::OpenRegularFile(path, O_WRONLY, err);
+  if (fd < 0) return Leave(err);
   struct stat st {};
   int r = ::fstat(fd, &st) != 0 ? errno : 0;
   if (r == 0 && static_cast<std::uint64_t>(st.st_size) < offset + bytes.size()) r = EINVAL;  // never grows the file

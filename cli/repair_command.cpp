@@ -1,6 +1,7 @@
 // zumora repair [--drop-missing]: finishes or undoes a change a killed writer
 // left, moves a journal that cannot be used aside, removes the temporary
-// folders of killed scans, and, asked explicitly, drops index entries whose
+// files and folders of killed writers (those of exports into the data
+// directory too), and, asked explicitly, drops index entries whose
 // folder is gone. A folder that holds records and has no entry is never
 // removed: check names it, and a person decides. Ends with what check finds.
 #include "cli/command.h"
@@ -33,7 +34,8 @@ class RepairCommand : public Command {
     catalog::RepairReport report;
     if (catalog::Status s = catalog::RepairCatalog(ctx.store, drop_missing, report); !s) return Fail(ctx, Shown(s.error));
     if (report.moved_aside) {
-      ctx.out << "使えない変更記録を " << catalog::kJournalDamagedFile << " として脇へ移しました\n";
+      PrintLines(ctx.out, "", Shown(report.why));
+      ctx.out << "使えない変更記録を " << report.moved_to << " として脇へ移しました\n";
     }
     const std::string message = catalog::RecoveryMessage(report.recovery);
     if (!message.empty()) PrintLines(ctx.out, "", message);
