@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_changes.h"
 #include "catalog/catalog_check.h"
+#include "catalog/disk_exchange.h"
 
 namespace vu::cli {
 namespace {
@@ -22,6 +23,8 @@ class RepairCommand : public Command {
     return "途中で止まった変更を最後まで行うか取り消し、使えない変更記録は\n"
            "catalog;journal.damaged として脇へ移します。--drop-missing を付けると、フォルダの\n"
            "なくなったディスクを索引から外します。索引にないフォルダは消さずに名前を示します。\n"
+           "中断された書き込みの一時ファイルと、このフォルダへの中断された書き出しの一時フォルダは\n"
+           "削除します。\n"
            "最後に zumora check と同じ結果を表示します (問題がなければ終了コード 0)。\n";
   }
 
@@ -40,6 +43,9 @@ class RepairCommand : public Command {
     const std::string message = catalog::RecoveryMessage(report.recovery);
     if (!message.empty()) PrintLines(ctx.out, "", message);
     for (const auto& d : report.dropped) ctx.out << Shown(d) << ": フォルダがないので索引から外しました\n";
+    for (const auto& t : catalog::RemoveDeadExports(ctx.store.data_dir())) {
+      ctx.out << "中断された書き出しの一時フォルダ " << Shown(t) << " を削除しました\n";
+    }
 
     std::vector<std::string> findings;
     if (catalog::Status s = catalog::CheckCatalog(ctx.store, {}, findings); !s) return Fail(ctx, Shown(s.error));
