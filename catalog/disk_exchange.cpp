@@ -20,6 +20,8 @@
 #include "catalog/store_ops.h"
 #include "catalog/temp_folder.h"
 #include "platform/fs/regular_file.h"
+#include "platform/text/cp932.h"
+#include "platform/text/halfwidth.h"
 
 namespace vu::catalog {
 namespace {
@@ -258,6 +260,12 @@ ExchangeResult ImportDisk(const CatalogStore& store, const std::string& dir, con
   }
   if (options.title) {
     if (auto n = CheckRegistration(entry.Genre, *options.title, entry.Name)) {
+      // A title refused for what the forbidden-character message does not
+      // name (a line end, a control character, a character code page 932
+      // lacks) is told its own cause.
+      if (n->text == ForbiddenNameNotice().text) {
+        if (auto cause = IncomingDiskNameNotice(text::ToHalfWidth(text::ToCp932Forms(*options.title)))) n = cause;
+      }
       return ExchangeFailure{ExchangeFailure::Kind::BadName, *n};
     }
   }

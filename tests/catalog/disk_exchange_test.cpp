@@ -261,7 +261,10 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"../x", {}, ForbiddenNameNotice().text},
     {"a\\b", {}, ForbiddenNameNotice().text},
-    {"TAB\tNAME", {}, ForbiddenNameNotice().text},
+    {"TAB\tNAME", {}, "タイトルに制御文字（0x09）は入れてはいけません"},
+    {"OK", {std::nullopt, "LF\nNAME"}, "タイトルに改行は入れてはいけません"},
+    {"OK", {std::nullopt, "ESC\x1b"}, "タイトルに制御文字（0x1B）は入れてはいけません"},
+    {"\x80NAME", {}, "タイトルにシフトJISにない文字は入れてはいけません"},  // a byte code page 932 does not hold
     {"..", {}, ForbiddenNameNotice().text},
     {"x", {}, std::nullopt, "x"},
     {"../x", {std::nullopt, "\x82\x6d\x82\x64\x82\x76"}, std::nullopt, "NEW"},  // ＮＥＷ
