@@ -650,7 +650,7 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     const int e = f.old_bytes.empty() ? ops::WriteFile(path + kNewFileSuffix, f.pieces)
                                       : ops::WriteFile(path + kNewFileSuffix, f.pieces, path, f.old_bytes);
     if (e) {
-      return AfterFailure(store, j, Err(entry.Name + "/" + f.name, "書き込めません", e), out);
+      return AfterFailure(store, j, Err(entry.Name + "/" + f.name + kNewFileSuffix, "書き込めません", e), out);
     }
   }
   if (Status s = ApplyReplace(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);

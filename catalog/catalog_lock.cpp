@@ -34,7 +34,8 @@ void CatalogLock::Release() {
 Status CatalogLock::Acquire(const CatalogStore& store, int wait_ms) {
   Release();
   int err = 0;
-  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDWR | O_CREAT, err);
+  // Never through a link: a dangling one would make the file wherever it points.
+  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDWR | O_CREAT | O_NOFOLLOW, err);
   if (fd < 0) {
     if (err == EROFS || err == EACCES || err == EPERM) {
       return Status::Fail(StoreError::ReadOnly, "カタログのフォルダに書き込めません (" + std::string(std::strerror(err)) + ")");
@@ -52,7 +53,7 @@ Status CatalogLock::Acquire(const CatalogStore& store, int wait_ms) {
 Status CatalogLock::AcquireShared(const CatalogStore& store, int wait_ms) {
   Release();
   int err = 0;
-  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDONLY, err);
+  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDONLY | O_NOFOLLOW, err);
   if (fd < 0) return Status::Ok();
   if (!FlockWithin(fd, LOCK_SH, wait_ms)) {
     ::close(fd);

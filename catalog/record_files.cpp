@@ -342,7 +342,7 @@ Status RecordWriter::Open(const CatalogStore& store, std::string_view disk, cons
   std::string path;
   if (Status s = store.DiskFilePath(disk, file, path); !s) return s;
   where_ = std::string(disk) + "/" + file;
-  int flags = O_WRONLY | O_CREAT | (mode == Mode::Create ? O_TRUNC : 0);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (mode == Mode::Create ? O_TRUNC : 0);  // never through a link
   int err = 0;
   fd_ = fs::OpenRegularFile(path, flags, err);
   if (fd_ < 0) return IoError(where_, "書き込み用に開けません", err);

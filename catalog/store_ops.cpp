@@ -73,10 +73,10 @@ struct Source {
 int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append,
                 const Source& from = {}) {
   if (int e = Enter()) return e;
-  // A whole file is always written under a new name (a temporary one, or
-  // one in a new folder) that is renamed into place: a link found there is
-  // never followed out of the catalog.
-  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC | O_NOFOLLOW);
+  // The catalog's writers make their files themselves, as files: a link
+  // found in the place of one is never written through (a dangling one
+  // would make a file wherever it points).
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
   int err = 0;
   int fd = fs::OpenRegularFile(path, flags, err);
   if (fd < 0) return Leave(err);

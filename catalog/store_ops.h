@@ -24,7 +24,7 @@ int Rename(const std::string& from, const std::string& to);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Unlink(const std::string& path);
 int RemoveDir(const std::string& path);
-// Creates (truncating, never through a link) or appends to `path`, writes
+// Creates (truncating) or appends to `path`, never through a link, writes
 // all of `bytes` and flushes the file to the disk. A failed append cuts the file back to its
 // old length, so half a write never stays.
 int WriteFile(const std::string& path, std::string_view bytes, bool append = false);

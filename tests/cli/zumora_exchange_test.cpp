@@ -61,7 +61,7 @@ TEST_F(ZumoraExchange, RefusalsChangeNothing) {
       {{"import", out_.string()}, 1, "エラー: ファイルが見つかりません\n"},
       {{"import", (out_ / "e").string(), "--genre", "<<すべて>>"}, 1, "ジャンル名に　<<すべて>>　は入れてはいけません"},
       {{"import", (out_ / "e").string(), "--title", "A:B"}, 1, "警告: タイトルに\n"},
-      {{"import", (out_ / "e").string(), "--title", "BEL\a"}, 1, "警告: タイトルに\n"},
+      {{"import", (out_ / "e").string(), "--title", "BEL\a"}, 1, "警告: タイトルに制御文字（0x07）は入れてはいけません\n"},
       {{"import", "--genre", "FD"}, 2, "DIR が要ります"},
       {{"import", "a", "b"}, 2, "DIR は一つだけです"},
       {{"export", kDiskNameUtf8}, 2, "DISK と DIR が要ります"},
