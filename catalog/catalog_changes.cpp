@@ -629,6 +629,16 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     if (f.name != kFileRecordsFile && f.name != kDirRecordsFile && f.name != kWideFile) {
       return Status::Fail(StoreError::BadName, f.name + ": ディスクのフォルダのファイルではありません");
     }
+    // Whatever stands under the new file's name must be a file (one a dead
+    // writer left, overwritten), or the change could not be taken back.
+    std::string path;
+    (void)store.DiskFilePath(entry.Name, f.name, path);
+    struct stat st {};
+    if (::lstat((path + kNewFileSuffix).c_str(), &st) == 0) {
+      if (const int kind = fs::NotAFileOf(st.st_mode)) {
+        return Err(entry.Name + "/" + f.name + kNewFileSuffix, "書き込めません", kind);
+      }
+    }
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     for (std::string_view piece : f.pieces) {
