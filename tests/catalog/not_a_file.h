@@ -73,7 +73,7 @@ inline std::map<std::string, std::string> SafeSnapshot(const std::filesystem::pa
   std::map<std::string, std::string> out;
   for (auto it = std::filesystem::recursive_directory_iterator(dir); it != std::filesystem::recursive_directory_iterator();
        ++it) {
-    const std::string rel = std::filesystem::relative(it->path(), dir).string();
+    const std::string rel = it->path().lexically_relative(dir).string();  // never through a link
     if (rel == "catalog;lock") continue;
     const auto status = it->symlink_status();
     if (std::filesystem::is_symlink(status)) {
