@@ -512,7 +512,8 @@ Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
   RecoveryReport report;
   if (Status s = RecoverLocked(store, report); !s) return s;
   if (report.kind == RecoveryReport::Kind::Refused) {
-    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
+    return Status::Fail(StoreError::Damaged, "変更記録 " + std::string(kJournalFile) + " を使えません。\n" + report.error +
+                                                 "\nzumora repair で脇へ移すまで、カタログは変更できません");
   }
   return Status::Ok();
 }
