@@ -1,5 +1,6 @@
 #include "catalog/catalog_check.h"
 
+#include "catalog/disk_exchange.h"
 #include "catalog/disk_layout.h"
 #include "catalog/journal.h"
 #include "catalog/record_files.h"
@@ -335,7 +336,7 @@ Status CheckCatalog(const CatalogStore& store, const std::vector<std::string>& d
                          (scan ? "登録" : "変更") + "の一時フォルダです。次の起動か zumora repair で消えます)");
       continue;
     }
-    if (listed.count(name)) continue;
+    if (listed.count(name) || IsExportTempName(name)) continue;  // an export's, outside the catalog
     const std::string folder = store.PathOf(name) + "/";
     if (PathExists(folder + kFileRecordsFile) || PathExists(folder + kDirRecordsFile)) {
       findings.push_back("フォルダ " + Quoted(name) +

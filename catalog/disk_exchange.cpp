@@ -227,6 +227,12 @@ pid_t ExportWriterOf(std::string_view name) {
   return i > 0 && i < name.size() && name[i] == '-' ? pid : 0;
 }
 
+}  // namespace
+
+bool IsExportTempName(std::string_view name) { return ExportWriterOf(name) != 0; }
+
+namespace {
+
 // True while the process `pid` lives (a zombie counts as gone: its locks are).
 bool Alive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
@@ -304,7 +310,7 @@ std::vector<std::string> RemoveDeadExports(const std::string& dir) {
   if (!d) return removed;
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
-    if (ExportWriterOf(e->d_name) != 0) names.push_back(e->d_name);
+    if (IsExportTempName(e->d_name)) names.push_back(e->d_name);
   }
   ::closedir(d);
   for (const auto& name : names) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vu::catalog {
 
@@ -92,5 +93,8 @@ ExchangeResult ExportDisk(const CatalogStore& store, std::string_view disk, cons
 // the names removed. Used by the export, `zumora repair` (on the data
 // directory) and the export dialog's start (on the folder it shows).
 std::vector<std::string> RemoveDeadExports(const std::string& dir);
+
+// True for the name of an export's temporary folder (".vu-export-<pid>-<n>").
+bool IsExportTempName(std::string_view name);
 
 }  // namespace vu::catalog
