@@ -1,7 +1,9 @@
 #include "browse/pattern_list.h"
 
+#include "catalog/catalog_changes.h"
 #include "catalog/catalog_lock.h"
 #include "catalog/store_ops.h"
+#include "platform/fs/regular_file.h"
 #include "platform/text/cp932.h"
 #include "platform/text/upper.h"
 
@@ -63,7 +65,13 @@ Status ReadMaskBytes(const catalog::CatalogStore& store, MaskFile file, std::str
 }
 
 Status IoError(std::string_view where, const char* what, int err) {
-  return Status::Fail(StoreError::Io, std::string(where) + ": " + what + " (" + std::strerror(err) + ")");
+  return Status::Fail(StoreError::Io, std::string(where) + ": " + fs::OpenErrorText(what, err));
+}
+
+// The writers' lock, and then no temporary file of a writer that died.
+Status LockForWriting(const catalog::CatalogStore& store, catalog::CatalogLock& lock) {
+  if (Status s = lock.Acquire(store); !s) return s;
+  return catalog::RemoveStaleTemporaries(store);
 }
 
 // The whole file replaced by `bytes` through the temporary file `temp`.
@@ -227,7 +235,7 @@ Status OpenPatternList(const catalog::CatalogStore& store, MaskFile file, Patter
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
   if (!bytes.empty()) return ParseNamed(file, bytes, out);
   catalog::CatalogLock lock;
-  if (Status s = lock.Acquire(store); !s) return s;
+  if (Status s = LockForWriting(store, lock); !s) return s;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
   if (!bytes.empty()) return ParseNamed(file, bytes, out);  // written meanwhile
   return ReplaceMaskFile(store, file, kModeTempFile, "1\r\n");
@@ -249,7 +257,7 @@ Status AppendPattern(const catalog::CatalogStore& store, MaskFile file, std::str
   if (fields.empty()) return Unusable(StoreError::BadName, typed, "ファイル名がありません");
 
   catalog::CatalogLock lock;
-  if (Status s = lock.Acquire(store); !s) return s;
+  if (Status s = LockForWriting(store, lock); !s) return s;
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
   if (bytes.empty()) bytes = "1\r\n";
@@ -265,7 +273,7 @@ Status RemovePattern(const catalog::CatalogStore& store, MaskFile file, std::str
   removed = 0;
   const std::string target = text::ToCp932Forms(pattern);
   catalog::CatalogLock lock;
-  if (Status s = lock.Acquire(store); !s) return s;
+  if (Status s = LockForWriting(store, lock); !s) return s;
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
   std::string content;
@@ -282,7 +290,7 @@ Status SavePatternMode(const catalog::CatalogStore& store, MaskFile file, int mo
     return Status::Fail(StoreError::BadName, "モード " + std::to_string(mode) + " はありません (1 から 3)");
   }
   catalog::CatalogLock lock;
-  if (Status s = lock.Acquire(store); !s) return s;
+  if (Status s = LockForWriting(store, lock); !s) return s;
   std::string bytes;
   if (Status s = ReadMaskBytes(store, file, bytes); !s) return s;
   return ReplaceMaskFile(store, file, kModeTempFile, PatternFileWithMode(bytes, mode));

@@ -15,7 +15,9 @@
 // Writers replace the whole file: a temporary file in the data directory,
 // written, flushed and renamed over it, so the file is always whole. They
 // hold the catalog's writers' lock (catalog_lock.h) meanwhile, since
-// "56789123.tmp" is also the index's temporary file, which recovery removes.
+// "56789123.tmp" is also the index's temporary file, which recovery removes;
+// having the lock, a writer first removes the temporary files that a killed
+// one left (RemoveStaleTemporaries).
 // Their file operations go through catalog/store_ops.h.
 #pragma once
 
@@ -46,7 +48,7 @@ inline constexpr int kModeExcept = 3;  // every name but those that match
 const char* ModeCaption(MaskFile file, int mode);
 
 inline constexpr const char* kRemoveTempFile = catalog::kIndexTempFile;  // "56789123.tmp"
-inline constexpr const char* kModeTempFile = "12345678.tmp";
+inline constexpr const char* kModeTempFile = catalog::kMaskTempFile;  // "12345678.tmp"
 
 struct PatternList {
   int mode = kModeAll;

@@ -13,6 +13,7 @@
 
 #include "catalog/store_ops.h"
 #include "catalog/temp_folder.h"
+#include "platform/fs/regular_file.h"
 
 namespace vu::catalog {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 enum class Outcome { Finished, Undone };
 
 Status Err(std::string_view where, const char* what, int e) {
-  StoreError kind = e == ENOENT ? StoreError::NotFound
-                    : e == EEXIST ? StoreError::Exists
-                    : (e == EROFS || e == EACCES) ? StoreError::ReadOnly
-                                                  : StoreError::Io;
-  return Status::Fail(kind, std::string(where) + ": " + what + " (" + std::strerror(e) + ")");
+  if (e == EEXIST || e == EROFS || e == EACCES) {
+    return Status::Fail(e == EEXIST ? StoreError::Exists : StoreError::ReadOnly,
+                        std::string(where) + ": " + fs::OpenErrorText(what, e));
+  }
+  return FileFailure(std::string(where), what, e);
 }
 
 bool IsFolder(const CatalogStore& store, std::string_view name) {
@@ -289,9 +290,20 @@ Status RemoveJournal(const CatalogStore& store, bool durable) {
   return Status::Ok();
 }
 
-// Reads the journal; `present` false when there is none.
+// Reads the journal; `present` false when there is none. Anything but a
+// regular file under its name (a FIFO, a folder, a link of any kind: the
+// journal is only ever renamed into place as a file) is present and
+// Damaged, and is never opened.
 Status ReadJournal(const CatalogStore& store, std::string& bytes, bool& present) {
-  Status s = ReadCatalogFile(store.PathOf(kJournalFile), kJournalFile, bytes);
+  bytes.clear();
+  struct stat st {};
+  const std::string path = store.PathOf(kJournalFile);
+  present = ::lstat(path.c_str(), &st) == 0;
+  if (!present) return Status::Ok();
+  if (const int kind = fs::NotAFileOf(st.st_mode)) {
+    return Status::Fail(StoreError::Damaged, std::string(kJournalFile) + ": " + fs::OpenErrorText("", kind));
+  }
+  Status s = ReadCatalogFile(path, kJournalFile, bytes);
   present = s.kind != StoreError::NotFound;
   return present ? s : Status::Ok();
 }
@@ -345,13 +357,18 @@ Status SweepTemps(const CatalogStore& store, RecoveryReport& report) {
   return Status::Ok();
 }
 
+// The temporary files of writers that hold the lock while they write them:
+// one found by a holder of the lock was left by a writer that died.
+constexpr const char* kStaleTemps[] = {kJournalTempFile, kIndexTempFile, kMaskTempFile};
+
 bool NeedsRecovery(const CatalogStore& store) {
   DIR* d = ::opendir(store.data_dir().c_str());
   if (!d) return false;
   bool needed = false;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
-    if (n == kJournalFile || n == kJournalTempFile || n == kIndexTempFile || IsTempFolderName(n)) needed = true;
+    if (n == kJournalFile || IsTempFolderName(n)) needed = true;
+    for (const char* stale : kStaleTemps) needed = needed || n == stale;
   }
   ::closedir(d);
   return needed;
@@ -447,23 +464,48 @@ Status RunChange(const CatalogStore& store, const Journal& j, Outcome& out) {
   return Status::Ok();
 }
 
+// The journal renamed to kJournalDamagedFile, or "catalog;journal-2.damaged"
+// and so on where an earlier one lies: none is ever replaced.
+Status MoveJournalAside(const CatalogStore& store, std::string& moved_to) {
+  const std::string base(kJournalDamagedFile);
+  const std::string stem = base.substr(0, base.size() - std::string_view(".damaged").size());
+  for (int n = 1; n <= 1000; ++n) {
+    moved_to = n == 1 ? base : stem + "-" + std::to_string(n) + ".damaged";
+    const int e = ops::RenameNoReplace(store.PathOf(kJournalFile), store.PathOf(moved_to));
+    if (e == EEXIST || e == ENOTEMPTY) continue;
+    if (e) return Err(kJournalFile, "脇へ移せません", e);
+    if (int d = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", d);
+    return Status::Ok();
+  }
+  return Err(kJournalFile, "脇へ移せません", EEXIST);
+}
+
 }  // namespace
+
+Status RemoveStaleTemporaries(const CatalogStore& store) {
+  // A journal never renamed into place: its change had not begun. An index
+  // or mask rewrite cut short: the file it replaces is whole, its
+  // temporary file is not.
+  for (const char* stale : kStaleTemps) {
+    const std::string path = store.PathOf(stale);
+    if (!Present(path)) continue;
+    if (IsFolder(store, stale)) return Err(stale, "削除できません", fs::kNotAFileFolder);
+    if (int e = ops::Unlink(path); e && e != ENOENT) return Err(stale, "削除できません", e);
+  }
+  return Status::Ok();
+}
 
 Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
   report = RecoveryReport{};
-  // A journal never renamed into place: its change had not begun. An index
-  // rewrite cut short: the index is whole, its temporary file is not.
-  for (const char* stale : {kJournalTempFile, kIndexTempFile}) {
-    const std::string path = store.PathOf(stale);
-    if (!Present(path)) continue;
-    if (int e = ops::Unlink(path); e && e != ENOENT) return Err(stale, "削除できません", e);
-  }
+  if (Status s = RemoveStaleTemporaries(store); !s) return s;
   std::string bytes;
   bool present = false;
-  if (Status s = ReadJournal(store, bytes, present); !s) return s;
+  Status read = ReadJournal(store, bytes, present);
+  if (!read && read.kind != StoreError::Damaged) return read;
   if (present) {
     Journal j;
-    if (Status s = DecodeJournal(bytes, j); !s) {
+    Status s = read ? DecodeJournal(bytes, j) : read;
+    if (!s) {
       report.kind = RecoveryReport::Kind::Refused;
       report.error = s.error;
       return Status::Ok();
@@ -471,7 +513,15 @@ Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
     report.op = j.op;
     report.disks = DisksOf(j);
     Outcome out = Outcome::Finished;
-    if (Status s = Apply(store, j, out); !s) return s;
+    if (Status s = Apply(store, j, out); !s) {
+      // A catalog that cannot be written now may take the change later;
+      // any other failure stays, run after run, until the journal is put
+      // aside.
+      if (s.kind == StoreError::ReadOnly || s.kind == StoreError::Busy) return s;
+      report.kind = RecoveryReport::Kind::Refused;
+      report.error = "途中で止まった変更を続けられません: " + s.error;
+      return Status::Ok();
+    }
     if (Status s = RemoveJournal(store, /*durable=*/out == Outcome::Undone); !s) return s;
     report.kind = out == Outcome::Finished ? RecoveryReport::Kind::Finished : RecoveryReport::Kind::Undone;
   }
@@ -483,7 +533,8 @@ Status BeginChange(const CatalogStore& store, CatalogLock& lock) {
   RecoveryReport report;
   if (Status s = RecoverLocked(store, report); !s) return s;
   if (report.kind == RecoveryReport::Kind::Refused) {
-    return Status::Fail(StoreError::Damaged, report.error + "\nzumora repair で脇へ移すまで、カタログは変更できません");
+    return Status::Fail(StoreError::Damaged, "変更記録 " + std::string(kJournalFile) + " を使えません。\n" + report.error +
+                                                 "\nzumora repair で脇へ移すまで、カタログは変更できません");
   }
   return Status::Ok();
 }
@@ -499,7 +550,7 @@ Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report) {
 std::string RecoveryMessage(const RecoveryReport& r) {
   using Kind = RecoveryReport::Kind;
   if (r.kind == Kind::Refused) {
-    return "変更記録 " + std::string(kJournalFile) + " が壊れているので使えません。\r" + r.error +
+    return "変更記録 " + std::string(kJournalFile) + " を使えません。\r" + r.error +
            "\rzumora repair で脇へ移すまで、カタログは変更できません。";
   }
   std::string text;
@@ -534,18 +585,13 @@ Status RepairCatalog(const CatalogStore& store, bool drop_missing, RepairReport&
   report = RepairReport{};
   CatalogLock lock;
   if (Status s = lock.Acquire(store); !s) return s;
-  std::string bytes;
-  bool present = false;
-  if (Status s = ReadJournal(store, bytes, present); !s) return s;
-  Journal j;
-  if (present && !DecodeJournal(bytes, j)) {
-    if (int e = ops::Rename(store.PathOf(kJournalFile), store.PathOf(kJournalDamagedFile))) {
-      return Err(kJournalFile, "脇へ移せません", e);
-    }
-    if (int e = ops::SyncDir(store.data_dir())) return Err(store.data_dir(), "ディスクに書き出せません", e);
-    report.moved_aside = true;
-  }
   if (Status s = RecoverLocked(store, report.recovery); !s) return s;
+  if (report.recovery.kind == RecoveryReport::Kind::Refused) {
+    report.why = report.recovery.error;
+    if (Status s = MoveJournalAside(store, report.moved_to); !s) return s;
+    report.moved_aside = true;
+    if (Status s = RecoverLocked(store, report.recovery); !s) return s;
+  }
   if (!drop_missing) return Status::Ok();
   std::vector<DiskEntry> entries;
   if (Status s = store.ReadDiskEntries(entries); !s) return s;
@@ -605,6 +651,16 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     if (f.name != kFileRecordsFile && f.name != kDirRecordsFile && f.name != kWideFile) {
       return Status::Fail(StoreError::BadName, f.name + ": ディスクのフォルダのファイルではありません");
     }
+    // Whatever stands under the new file's name must be a file (one a dead
+    // writer left, overwritten), or the change could not be taken back.
+    std::string path;
+    (void)store.DiskFilePath(entry.Name, f.name, path);
+    struct stat st {};
+    if (::lstat((path + kNewFileSuffix).c_str(), &st) == 0) {
+      if (const int kind = fs::NotAFileOf(st.st_mode)) {
+        return Err(entry.Name + "/" + f.name + kNewFileSuffix, "書き込めません", kind);
+      }
+    }
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     for (std::string_view piece : f.pieces) {
@@ -627,7 +683,7 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     const int e = f.old_bytes.empty() ? ops::WriteFile(path + kNewFileSuffix, f.pieces)
                                       : ops::WriteFile(path + kNewFileSuffix, f.pieces, path, f.old_bytes);
     if (e) {
-      return AfterFailure(store, j, Err(entry.Name + "/" + f.name, "書き込めません", e), out);
+      return AfterFailure(store, j, Err(entry.Name + "/" + f.name + kNewFileSuffix, "書き込めません", e), out);
     }
   }
   if (Status s = ApplyReplace(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);

@@ -51,8 +51,15 @@ struct RecoveryReport {
 // is no journal and no temporary folder, so a read-only catalog opens
 // without an error.
 Status RecoverCatalog(const CatalogStore& store, RecoveryReport& report);
-// The same for a caller that holds the lock.
+// The same for a caller that holds the lock. A journal that is not a
+// regular file, or whose change cannot be made (a step that fails for any
+// reason but a catalog that cannot be written now), is Refused too.
 Status RecoverLocked(const CatalogStore& store, RecoveryReport& report);
+
+// For a caller that holds the lock: removes the temporary files the
+// writers of the journal, the index and the mask lists leave when they are
+// killed before their rename (recovery does it first of all).
+Status RemoveStaleTemporaries(const CatalogStore& store);
 
 // The message the windows show after a recovery that changed something, or
 // that refused the journal; empty when there is nothing to say.
@@ -63,12 +70,16 @@ std::string RecoveryMessage(const RecoveryReport& report);
 // nothing.
 bool RecoveryPending(const CatalogStore& store);
 
-// What `zumora repair` does: a journal that cannot be used is moved aside
-// as kJournalDamagedFile, then the recovery runs; with `drop_missing`, index
+// What `zumora repair` does: the recovery runs, and a journal it refuses
+// (one that does not decode, is not a regular file, or whose change cannot
+// be made) is moved aside as kJournalDamagedFile (numbered where one lies
+// already), then the recovery runs again; with `drop_missing`, index
 // entries whose folder is gone are dropped. A folder that holds records and
 // has no entry is never removed.
 struct RepairReport {
   bool moved_aside = false;
+  std::string moved_to;  // the name the journal has now
+  std::string why;       // why it could not be used
   RecoveryReport recovery;
   std::vector<std::string> dropped;
 };

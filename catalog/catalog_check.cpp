@@ -1,9 +1,11 @@
 #include "catalog/catalog_check.h"
 
+#include "catalog/disk_exchange.h"
 #include "catalog/disk_layout.h"
 #include "catalog/journal.h"
 #include "catalog/record_files.h"
 #include "catalog/wide_disk.h"
+#include "platform/fs/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -181,7 +183,7 @@ void CheckWideFile(const CatalogStore& store, const DiskEntry& e, std::vector<st
   fs::MappedFile wide;
   if (int err = wide.Open(path)) {
     if (err != ENOENT) {
-      findings.push_back(prefix + kWideFile + " を読めません (" + std::strerror(err) + ")");
+      findings.push_back(prefix + kWideFile + (fs::IsNotAFile(err) ? ": " : " ") + fs::OpenErrorText("を読めません", err));
       return;
     }
     std::shared_ptr<const OpenedWide> none;
@@ -268,13 +270,23 @@ Status CheckCatalog(const CatalogStore& store, const std::vector<std::string>& d
   std::vector<DiskEntry> entries;
   if (Status s = store.ReadDiskEntries(entries); !s) return s;
 
-  if (PathExists(store.PathOf(kJournalFile))) {
-    findings.push_back(std::string("変更の途中で止まった記録があります (") + kJournalFile +
-                       ")。書き込むコマンドか zumora repair で、変更を終えるか取り消してください");
+  struct stat journal {};
+  if (::lstat(store.PathOf(kJournalFile).c_str(), &journal) == 0) {
+    if (const int kind = fs::NotAFileOf(journal.st_mode)) {
+      findings.push_back(std::string(kJournalFile) + ": " + fs::OpenErrorText("", kind) +
+                         "。zumora repair で脇へ移してください");
+    } else {
+      findings.push_back(std::string("変更の途中で止まった記録があります (") + kJournalFile +
+                         ")。書き込むコマンドか zumora repair で、変更を終えるか取り消してください");
+    }
   }
   if (PathExists(store.PathOf(kJournalTempFile))) {
     findings.push_back(std::string("書きかけの変更記録 (") + kJournalTempFile +
                        ") が残っています。変更はまだ始まっていなかったので、次の起動か zumora repair で消えます");
+  }
+  if (PathExists(store.PathOf(kMaskTempFile))) {
+    findings.push_back(std::string("書きかけのマスクの一時ファイル (") + kMaskTempFile +
+                       ") が残っています。中断した書き換えのもので、次の書き込みか zumora repair で消えます");
   }
 
   std::set<std::string> listed;
@@ -324,7 +336,7 @@ Status CheckCatalog(const CatalogStore& store, const std::vector<std::string>& d
                          (scan ? "登録" : "変更") + "の一時フォルダです。次の起動か zumora repair で消えます)");
       continue;
     }
-    if (listed.count(name)) continue;
+    if (listed.count(name) || IsExportTempName(name)) continue;  // an export's, outside the catalog
     const std::string folder = store.PathOf(name) + "/";
     if (PathExists(folder + kFileRecordsFile) || PathExists(folder + kDirRecordsFile)) {
       findings.push_back("フォルダ " + Quoted(name) +

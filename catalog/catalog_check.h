@@ -34,7 +34,8 @@ bool CheckDiskBytes(const DiskEntry& entry, std::string_view file_bytes, std::st
                     std::vector<std::string>& findings);
 
 // The whole catalog when `disks` is empty, else only the disks named: a
-// change journal waiting for recovery, a leftover temporary journal, names
+// change journal waiting for recovery (or anything else under its name), a
+// leftover temporary journal or mask file ("12345678.tmp"), names
 // listed twice, unknown names, then CheckDisk for each entry; for the whole
 // catalog also every folder that holds records but has no entry and every
 // temporary folder (";…") left behind. Files of the data directory that are

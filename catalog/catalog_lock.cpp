@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "catalog/journal.h"
+#include "platform/fs/regular_file.h"
 
 namespace vu::catalog {
 
@@ -32,14 +33,14 @@ void CatalogLock::Release() {
 
 Status CatalogLock::Acquire(const CatalogStore& store, int wait_ms) {
   Release();
-  int fd = ::open(store.PathOf(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int err = 0;
+  // Never through a link: a dangling one would make the file wherever it points.
+  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDWR | O_CREAT | O_NOFOLLOW, err);
   if (fd < 0) {
-    int err = errno;
     if (err == EROFS || err == EACCES || err == EPERM) {
       return Status::Fail(StoreError::ReadOnly, "カタログのフォルダに書き込めません (" + std::string(std::strerror(err)) + ")");
     }
-    return Status::Fail(err == ENOENT ? StoreError::NotFound : StoreError::Io,
-                        std::string(kLockFile) + ": 開けません (" + std::strerror(err) + ")");
+    return FileFailure(kLockFile, "開けません", err);
   }
   if (!FlockWithin(fd, LOCK_EX, wait_ms)) {
     ::close(fd);
@@ -51,7 +52,8 @@ Status CatalogLock::Acquire(const CatalogStore& store, int wait_ms) {
 
 Status CatalogLock::AcquireShared(const CatalogStore& store, int wait_ms) {
   Release();
-  int fd = ::open(store.PathOf(kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  int err = 0;
+  int fd = fs::OpenRegularFile(store.PathOf(kLockFile), O_RDONLY | O_NOFOLLOW, err);
   if (fd < 0) return Status::Ok();
   if (!FlockWithin(fd, LOCK_SH, wait_ms)) {
     ::close(fd);

@@ -2,6 +2,7 @@
 
 #include "catalog/record_files.h"
 #include "catalog/store_ops.h"
+#include "platform/fs/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,21 +13,19 @@
 #include <cstring>
 
 namespace vu::catalog {
-namespace {
 
-Status IoError(const std::string& where, const char* what, int err) {
-  return Status::Fail(err == ENOENT ? StoreError::NotFound : StoreError::Io,
-                      where + ": " + what + " (" + std::strerror(err) + ")");
+Status FileFailure(const std::string& where, const char* what, int err) {
+  const StoreError kind = err == ENOENT ? StoreError::NotFound : StoreError::Io;
+  return Status::Fail(kind, where + ": " + fs::OpenErrorText(what, err));
 }
-
-}  // namespace
 
 Status ReadCatalogFile(const std::string& path, const std::string& where, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int err = 0;
+  int fd = fs::OpenRegularFile(path, O_RDONLY, err);
   if (fd < 0) {
-    if (errno == ENOENT) return Status::Fail(StoreError::NotFound, where + " がありません");
-    return IoError(where, "開けません", errno);
+    if (err == ENOENT) return Status::Fail(StoreError::NotFound, where + " がありません");
+    return FileFailure(where, "開けません", err);
   }
   // Record files run to megabytes: read straight into one allocation of
   // the file's size (and a byte more, to see the end in the same read).
@@ -41,7 +40,7 @@ Status ReadCatalogFile(const std::string& path, const std::string& where, std::s
       int err = errno;
       ::close(fd);
       out.clear();
-      return IoError(where, "読めません", err);
+      return FileFailure(where, "読めません", err);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
@@ -88,11 +87,13 @@ Status CatalogStore::DiskFilePath(std::string_view disk, std::string_view file, 
 
 Status CatalogStore::EnsureCatalogFiles() const {
   for (const char* name : {kIndexFile, "kankyo.dat", "kankyo5.dat"}) {
-    int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Something other than a file in the place of one is named at once.
+    int err = 0;
+    int fd = fs::OpenRegularFile(PathOf(name), O_WRONLY | O_CREAT | O_EXCL, err);
     if (fd >= 0) {
       ::close(fd);
-    } else if (errno != EEXIST) {
-      return IoError(name, "作れません", errno);
+    } else if (err != EEXIST) {
+      return FileFailure(name, "作れません", err);
     }
   }
   return Status::Ok();
@@ -130,14 +131,14 @@ Status CatalogStore::ReplaceIndex(const std::string& content) const {
   // Written whole each time: a file left by an interrupted run adds nothing.
   if (int e = ops::WriteFile(tmp, content)) {
     (void)ops::Unlink(tmp);
-    return IoError(kIndexTempFile, "書き込めません", e);
+    return FileFailure(kIndexTempFile, "書き込めません", e);
   }
   if (int e = ops::Rename(tmp, PathOf(kIndexFile))) {
     (void)ops::Unlink(tmp);
-    return IoError(kIndexFile, "置き換えられません", e);
+    return FileFailure(kIndexFile, "置き換えられません", e);
   }
   // The rename itself must be on the disk before any later step.
-  if (int e = ops::SyncDir(data_dir_)) return IoError(kIndexFile, "ディスクに書き出せません", e);
+  if (int e = ops::SyncDir(data_dir_)) return FileFailure(kIndexFile, "ディスクに書き出せません", e);
   return Status::Ok();
 }
 
@@ -164,7 +165,7 @@ Status CatalogStore::AppendDiskEntry(const DiskEntry& entry) const {
   // A failed append is cut back to the old length: half an entry would
   // shift every line after it.
   if (int e = ops::WriteFile(PathOf(kIndexFile), lines, /*append=*/true)) {
-    return IoError(kIndexFile, "書き込めません", e);
+    return FileFailure(kIndexFile, "書き込めません", e);
   }
   return Status::Ok();
 }
@@ -238,7 +239,7 @@ Status CatalogStore::RemoveDiskFolder(std::string_view disk) const {
   const std::string folder = PathOf(disk);
   const std::string where(disk);
   DIR* d = ::opendir(folder.c_str());
-  if (!d) return IoError(where, "フォルダを開けません", errno);
+  if (!d) return FileFailure(where, "フォルダを開けません", errno);
   std::vector<std::string> files;
   bool has_folder = false;
   while (dirent* e = ::readdir(d)) {
@@ -257,9 +258,9 @@ Status CatalogStore::RemoveDiskFolder(std::string_view disk) const {
     return Status::Fail(StoreError::Io, where + ": フォルダの中にフォルダがあるので削除しません");
   }
   for (const auto& f : files) {
-    if (int e = ops::Unlink(f); e != 0 && e != ENOENT) return IoError(f.substr(PathOf("").size()), "削除できません", e);
+    if (int e = ops::Unlink(f); e != 0 && e != ENOENT) return FileFailure(f.substr(PathOf("").size()), "削除できません", e);
   }
-  if (int e = ops::RemoveDir(folder)) return IoError(where, "フォルダを削除できません", e);
+  if (int e = ops::RemoveDir(folder)) return FileFailure(where, "フォルダを削除できません", e);
   return Status::Ok();
 }
 

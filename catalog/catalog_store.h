@@ -30,6 +30,9 @@ namespace vu::catalog {
 
 inline constexpr const char* kIndexFile = "filebase.dat";
 inline constexpr const char* kIndexTempFile = "56789123.tmp";
+// The temporary file through which the mask lists' writers save a mode or
+// an added pattern (a removal goes through kIndexTempFile).
+inline constexpr const char* kMaskTempFile = "12345678.tmp";
 inline constexpr const char* kFileRecordsFile = "file.dat";
 inline constexpr const char* kDirRecordsFile = "dir.dat";
 
@@ -37,8 +40,13 @@ inline constexpr const char* kDirRecordsFile = "dir.dat";
 // without "/" and without NUL.
 Status CheckDiskName(std::string_view name);
 
-// The whole of a file of the catalog; NotFound when it is not there.
-// `where` names it in the error text.
+// The failure of `what` on the catalog file `where` (`err` an errno value or
+// a NotAFile of platform/fs/regular_file.h, named in the text): NotFound for
+// a missing file, else Io.
+Status FileFailure(const std::string& where, const char* what, int err);
+
+// The whole of a regular file of the catalog; NotFound when it is not
+// there, Io naming what stands there when it is not a regular file. `where` names it in the error text.
 Status ReadCatalogFile(const std::string& path, const std::string& where, std::string& out);
 
 class CatalogStore {

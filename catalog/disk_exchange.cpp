@@ -1,7 +1,9 @@
 #include "catalog/disk_exchange.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,9 @@
 #include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "catalog/temp_folder.h"
+#include "platform/fs/regular_file.h"
+#include "platform/text/cp932.h"
+#include "platform/text/halfwidth.h"
 
 namespace vu::catalog {
 namespace {
@@ -30,6 +35,7 @@ constexpr std::size_t kMaxWideBytes = std::size_t{16} << 30;
 constexpr std::size_t kFindingsShown = 5;
 
 std::atomic<unsigned> g_export_counter{0};
+constexpr std::string_view kExportTempPrefix = ".vu-export-";
 
 ExchangeFailure Failure(ExchangeFailure::Kind kind, std::string text) {
   return {kind, {std::move(text), "エラー", ui::MsgIcon::Exclamation}};
@@ -40,7 +46,7 @@ ExchangeFailure Invalid(const std::string& path, const std::string& fault) {
 }
 
 ExchangeFailure SystemError(const std::string& path, const char* what, int err) {
-  return Failure(ExchangeFailure::Kind::Failed, path + ": " + what + " (" + std::strerror(err) + ")");
+  return Failure(ExchangeFailure::Kind::Failed, path + ": " + fs::OpenErrorText(what, err));
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -69,23 +75,20 @@ class Folder {
   }
 
   // The whole of `name`, a regular file of at most `limit` bytes. A link, a
-  // pipe or a device is refused before it is opened, and once more after
-  // (it could have been swapped in between); nothing here can block.
+  // pipe or a device is refused without blocking (fs::OpenRegularFileAt).
   ExchangeResult Read(const char* name, std::size_t limit, std::string& out) const {
     const std::string path = Join(dir_, name);
-    struct stat st {};
-    if (::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      const int err = errno;
+    int err = 0;
+    const int fd = fs::OpenRegularFileAt(fd_, name, O_RDONLY | O_NOFOLLOW, err);
+    if (fd < 0) {
       if (err == ENOENT) return Failure(ExchangeFailure::Kind::NotFound, "ファイルが見つかりません\r" + path);
-      return SystemError(path, "調べられません", err);
+      if (fs::IsNotAFile(err)) return Invalid(path, "普通のファイルではありません (リンク、パイプ、デバイスは読みません)");
+      return SystemError(path, "開けません", err);
     }
-    const char* not_regular = "普通のファイルではありません (リンク、パイプ、デバイスは読みません)";
-    if (!S_ISREG(st.st_mode)) return Invalid(path, not_regular);
-    const int fd = ::openat(fd_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return SystemError(path, "開けません", errno);
     ExchangeResult result;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      result = Invalid(path, not_regular);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      result = SystemError(path, "調べられません", errno);
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
       result = TooLarge(path, limit);
     } else {
@@ -205,13 +208,33 @@ bool InsideDiskFolder(const CatalogStore& store, const std::string& dir) {
 }
 
 // Removes what an export left in its temporary folder; not a step of the
-// change, so it bypasses the fault seam of the tests.
-void RemoveExportTemp(const std::string& temp) {
+// change, so it bypasses the fault seam of the tests. False when the
+// folder stays (it holds something else).
+bool RemoveExportTemp(const std::string& temp) {
   for (const char* f : {kExportEntryFile, kFileRecordsFile, kDirRecordsFile, kWideFile}) {
     (void)::unlink(Join(temp, f).c_str());
   }
-  (void)::rmdir(temp.c_str());
+  return ::rmdir(temp.c_str()) == 0;
 }
+
+// The writer's process id in a temporary folder's name, 0 when it has none.
+pid_t ExportWriterOf(std::string_view name) {
+  if (name.substr(0, kExportTempPrefix.size()) != kExportTempPrefix) return 0;
+  name.remove_prefix(kExportTempPrefix.size());
+  pid_t pid = 0;
+  std::size_t i = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000; ++i) pid = pid * 10 + (name[i] - '0');
+  return i > 0 && i < name.size() && name[i] == '-' ? pid : 0;
+}
+
+}  // namespace
+
+bool IsExportTempName(std::string_view name) { return ExportWriterOf(name) != 0; }
+
+namespace {
+
+// True while the process `pid` lives (a zombie counts as gone: its locks are).
+bool Alive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
@@ -243,6 +266,12 @@ ExchangeResult ImportDisk(const CatalogStore& store, const std::string& dir, con
   }
   if (options.title) {
     if (auto n = CheckRegistration(entry.Genre, *options.title, entry.Name)) {
+      // A title refused for what the forbidden-character message does not
+      // name (a line end, a control character, a character code page 932
+      // lacks) is told its own cause.
+      if (n->text == ForbiddenNameNotice().text) {
+        if (auto cause = IncomingDiskNameNotice(text::ToHalfWidth(text::ToCp932Forms(*options.title)))) n = cause;
+      }
       return ExchangeFailure{ExchangeFailure::Kind::BadName, *n};
     }
   }
@@ -275,6 +304,27 @@ ExchangeResult ImportDisk(const CatalogStore& store, const std::string& dir, con
   return std::nullopt;
 }
 
+std::vector<std::string> RemoveDeadExports(const std::string& dir) {
+  std::vector<std::string> removed;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return removed;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    if (IsExportTempName(e->d_name)) names.push_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const auto& name : names) {
+    const std::string path = Join(dir, name);
+    int fd = -1;
+    if (!TryHoldFolderAt(path, fd)) continue;  // its writer is at work, or it is no folder
+    // A writer holds its folder only from just after making it: one whose
+    // process lives may be in between.
+    if (!Alive(ExportWriterOf(name)) && RemoveExportTemp(path)) removed.push_back(name);
+    ::close(fd);
+  }
+  return removed;
+}
+
 ExchangeResult ExportDisk(const CatalogStore& store, std::string_view disk, const std::string& dir) {
   ExportedDisk d;
   if (Status s = store.FindDiskEntry(disk, d.entry); !s) return Failure(ExchangeFailure::Kind::Failed, s.error);
@@ -301,12 +351,24 @@ ExchangeResult ExportDisk(const CatalogStore& store, std::string_view disk, cons
     return ExchangeFailure{ExchangeFailure::Kind::TargetExists,
                            {"同じディスク名があるディレクトリにはセーブできません", "注意", ui::MsgIcon::Critical}};
   };
+  (void)RemoveDeadExports(dir);
   struct stat st {};
   if (::lstat(final_path.c_str(), &st) == 0) return exists();
 
-  const std::string temp =
-      Join(dir, ".vu-export-" + std::to_string(::getpid()) + "-" + std::to_string(g_export_counter++));
+  const std::string temp = Join(dir, std::string(kExportTempPrefix) + std::to_string(::getpid()) + "-" +
+                                         std::to_string(g_export_counter++));
   if (int e = ops::MakeDir(temp)) return SystemError(temp, "フォルダを作れません", e);
+  // Held while this export lives, so that another one leaves it alone.
+  int hold = -1;
+  if (!TryHoldFolderAt(temp, hold)) {
+    const int err = errno;
+    RemoveExportTemp(temp);
+    return SystemError(temp, "フォルダを確保できません", err);
+  }
+  struct Hold {
+    int fd;
+    ~Hold() { ::close(fd); }
+  } held{hold};
   auto fail = [&](ExchangeFailure f) {
     RemoveExportTemp(temp);
     return f;

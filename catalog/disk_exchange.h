@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vu::catalog {
 
@@ -81,6 +82,19 @@ ExchangeResult ImportDisk(const CatalogStore& store, const std::string& dir, con
 // Writes disk `disk` as the folder `dir`/<name>. Refused when the folder is
 // there, when `dir` lies inside a disk's folder of the catalog, and for a
 // disk whose files the import would refuse. A failure leaves `dir` as it was.
+// The files go into a temporary folder ".vu-export-<pid>-<n>" of `dir`,
+// held with flock(2) while the export runs; it first removes any such
+// folder in `dir` whose writer is gone (RemoveDeadExports).
 ExchangeResult ExportDisk(const CatalogStore& store, std::string_view disk, const std::string& dir);
+
+// Removes from `dir` the temporary folders of exports that were killed:
+// not held, and the process their name gives is gone. Only the files an
+// export writes are removed; a folder holding anything else stays. Returns
+// the names removed. Used by the export, `zumora repair` (on the data
+// directory) and the export dialog's start (on the folder it shows).
+std::vector<std::string> RemoveDeadExports(const std::string& dir);
+
+// True for the name of an export's temporary folder (".vu-export-<pid>-<n>").
+bool IsExportTempName(std::string_view name);
 
 }  // namespace vu::catalog

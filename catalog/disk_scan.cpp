@@ -28,10 +28,22 @@ bool IsValidDiskName(std::string_view name) {
 }
 
 std::optional<Notice> IncomingDiskNameNotice(std::string_view name) {
-  if (name.empty() || !IsValidDiskName(name) || !CheckDiskName(name)) return ForbiddenNameNotice();
+  // The first cause the name holds, named: a control character never
+  // shows in the forbidden-character message, nor does a byte that is no
+  // character at all.
+  auto refused = [](std::string text) { return Notice{std::move(text), "警告", ui::MsgIcon::Critical}; };
+  if (name.find_first_of("\r\n") != std::string_view::npos) return refused("タイトルに改行は入れてはいけません");
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return ForbiddenNameNotice();
+    if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", c);
+      return refused(std::string("タイトルに制御文字（") + code + "）は入れてはいけません");
+    }
   }
+  if (text::Utf8FromCp932(text::Cp932FromUtf8(name)) != name) {
+    return refused("タイトルにシフトJISにない文字は入れてはいけません");
+  }
+  if (name.empty() || !IsValidDiskName(name) || !CheckDiskName(name)) return ForbiddenNameNotice();
   if (name.size() > kMaxDiskNameBytes) {
     return Notice{"タイトルが長すぎます（" + std::to_string(kMaxDiskNameBytes) + "バイトまで）", "警告", ui::MsgIcon::Critical};
   }
@@ -107,7 +119,7 @@ std::optional<Notice> ScanFailureNotice(ScanFailure f) {
     case ScanFailure::NameTaken:
       return DuplicateNameNotice();
     case ScanFailure::Refused:
-      return Notice{"カタログの変更記録 (" + std::string(kJournalFile) + ") が壊れているので登録できません。\r"
+      return Notice{"カタログの変更記録 (" + std::string(kJournalFile) + ") を使えないので登録できません。\r"
                     "zumora repair で脇へ移してください",
                     "エラー", ui::MsgIcon::Exclamation};
     case ScanFailure::Busy:

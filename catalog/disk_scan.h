@@ -62,8 +62,10 @@ bool IsValidDiskName(std::string_view name);
 // Whether a disk name that comes from outside the window (an exported
 // disk's base.dat, an online log, a command's --title) may name a new disk:
 // IsValidDiskName, CheckDiskName, no control character, and at most
-// kMaxDiskNameBytes bytes as a folder name. Otherwise the notice to show:
-// the forbidden-character message, or one about the length.
+// kMaxDiskNameBytes bytes as a folder name. Otherwise the notice that names
+// the cause: a line end, a control character (by its code), a character
+// code page 932 does not hold (bytes that are none decode to one), the
+// forbidden-character message, or one about the length.
 inline constexpr std::size_t kMaxDiskNameBytes = 255;
 std::optional<Notice> IncomingDiskNameNotice(std::string_view name);
 

@@ -100,8 +100,7 @@ Status OpenDiskForEdit(const CatalogStore& store, std::string_view disk, DiskFor
   std::string path;
   (void)store.DiskFilePath(disk, kFileRecordsFile, path);
   const int map_error = out.files.Open(path);
-  Status read = Status::Fail(StoreError::Io, std::string(disk) + "/" + kFileRecordsFile + ": 読めません (" +
-                                                 std::strerror(map_error) + ")");
+  Status read = FileFailure(std::string(disk) + "/" + kFileRecordsFile, "読めません", map_error);
   if (map_error == 0) {
     (void)store.DiskFilePath(disk, kDirRecordsFile, path);
     read = ReadCatalogFile(path, std::string(disk) + "/" + kDirRecordsFile, out.dirs);

@@ -1,6 +1,7 @@
 #include "catalog/record_files.h"
 
 #include "catalog/store_ops.h"
+#include "platform/fs/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +14,7 @@ namespace vu::catalog {
 
 namespace {
 
-Status IoError(const std::string& where, const char* what, int err) {
-  return Status::Fail(err == ENOENT ? StoreError::NotFound : StoreError::Io,
-                      where + ": " + what + " (" + std::strerror(err) + ")");
-}
+Status IoError(const std::string& where, const char* what, int err) { return FileFailure(where, what, err); }
 
 Status Damaged(std::string text) { return Status::Fail(StoreError::Damaged, std::move(text)); }
 
@@ -36,11 +34,11 @@ class RecordIo {
   }
 
   Status OpenFile(const std::string& path, const std::string& where) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return IoError(where, "開けません", errno);
+    int err = 0;
+    fd_ = fs::OpenRegularFile(path, O_RDONLY, err);
+    if (fd_ < 0) return IoError(where, "開けません", err);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return IoError(where, "大きさが読めません", errno);
-    if (!S_ISREG(st.st_mode)) return Status::Fail(StoreError::Io, where + ": 普通のファイルではありません");
     std::uint64_t n = static_cast<std::uint64_t>(st.st_size) / size_;
     count_ = n > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(n);
     return Status::Ok();
@@ -352,9 +350,10 @@ Status RecordWriter::Open(const CatalogStore& store, std::string_view disk, cons
   std::string path;
   if (Status s = store.DiskFilePath(disk, file, path); !s) return s;
   where_ = std::string(disk) + "/" + file;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Create ? O_TRUNC : 0);
-  fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ < 0) return IoError(where_, "書き込み用に開けません", errno);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (mode == Mode::Create ? O_TRUNC : 0);  // never through a link
+  int err = 0;
+  fd_ = fs::OpenRegularFile(path, flags, err);
+  if (fd_ < 0) return IoError(where_, "書き込み用に開けません", err);
   size_ = size;
   return Status::Ok();
 }

@@ -1,5 +1,7 @@
 #include "catalog/store_ops.h"
 
+#include "platform/fs/regular_file.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -71,9 +73,13 @@ struct Source {
 int WritePieces(const std::string& path, std::span<const std::string_view> pieces, bool append,
                 const Source& from = {}) {
   if (int e = Enter()) return e;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return Leave(errno);
+  // The catalog's writers make their files themselves, as files: a link
+  // found in the place of one is never written through (a dangling one
+  // would make a file wherever it points).
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+  int err = 0;
+  int fd = fs::OpenRegularFile(path, flags, err);
+  if (fd < 0) return Leave(err);
   struct stat st {};
   const off_t old_size = append && ::fstat(fd, &st) == 0 ? st.st_size : -1;
   int r = 0;
@@ -132,7 +138,8 @@ int WriteFile(const std::string& path, std::span<const std::string_view> pieces)
 int WriteFile(const std::string& path, std::span<const std::string_view> pieces, const std::string& from_path,
               std::string_view from_bytes) {
   Source from;
-  from.fd = ::open(from_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int err = 0;
+  from.fd = fs::OpenRegularFile(from_path, O_RDONLY, err);
   struct stat st {};
   if (from.fd >= 0 && (::fstat(from.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != from_bytes.size())) {
     ::close(from.fd);
@@ -151,8 +158,9 @@ int PatchFile(const std::string& path, std::uint64_t offset, std::string_view by
 
 int PatchFile(const std::string& path, std::span<const Patch> patches) {
   if (int e = Enter()) return e;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Leave(errno);
+  int err = 0;
+  int fd = fs::OpenRegularFile(path, O_WRONLY, err);
+  if (fd < 0) return Leave(err);
   struct stat st {};
   int r = ::fstat(fd, &st) != 0 ? errno : 0;
   for (const Patch& p : patches) {

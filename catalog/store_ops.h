@@ -4,7 +4,9 @@
 // They are one seam on purpose. A test can make every operation after the
 // Nth fail, or end the process right after the Nth, and then check that the
 // recovery puts the catalog back into a whole state; that is how the change
-// journal is proven, not by hope. Each operation returns 0 or an errno value.
+// journal is proven, not by hope. Each operation returns 0 or an errno value;
+// the files are opened through fs::OpenRegularFile, so one that meets a
+// FIFO, a socket, a device or a folder returns its NotAFile at once.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,8 @@ int Rename(const std::string& from, const std::string& to);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Unlink(const std::string& path);
 int RemoveDir(const std::string& path);
-// Creates (truncating) or appends to `path`, writes all of `bytes` and
-// flushes the file to the disk. A failed append cuts the file back to its
+// Creates (truncating) or appends to `path`, never through a link, writes
+// all of `bytes` and flushes the file to the disk. A failed append cuts the file back to its
 // old length, so half a write never stays.
 int WriteFile(const std::string& path, std::string_view bytes, bool append = false);
 // Creates (truncating) `path` with `pieces` one after another, as one

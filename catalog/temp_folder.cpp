@@ -71,7 +71,11 @@ void TempFolder::Remove(const CatalogStore& store) {
 }
 
 bool TryHoldFolder(const CatalogStore& store, std::string_view folder, int& fd) {
-  fd = ::open(store.PathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return TryHoldFolderAt(store.PathOf(folder), fd);
+}
+
+bool TryHoldFolderAt(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   ::close(fd);

@@ -45,5 +45,7 @@ std::string TempFolderName(const CatalogStore& store, std::string_view kind, std
 // Takes the folder's hold if no one has it: true for a folder left by a
 // writer that is gone. The hold is kept in `fd` for the caller to close.
 bool TryHoldFolder(const CatalogStore& store, std::string_view folder, int& fd);
+// The same for the folder at `path`, anywhere (an export's temporary folder).
+bool TryHoldFolderAt(const std::string& path, int& fd);
 
 }  // namespace vu::catalog

@@ -2,6 +2,7 @@
 
 #include "catalog/disk_layout.h"
 #include "catalog/store_ops.h"
+#include "platform/fs/regular_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +28,8 @@ int Map(const CatalogStore& store, std::string_view disk, const char* file, fs::
 std::string RootRecord(const CatalogStore& store, std::string_view disk) {
   std::string path;
   if (!store.DiskFilePath(disk, kDirRecordsFile, path)) return {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int err = 0;
+  const int fd = fs::OpenRegularFile(path, O_RDONLY, err);
   if (fd < 0) return {};
   std::string rec(kDirRecordSize, '\0');
   const ssize_t got = ::pread(fd, rec.data(), rec.size(), 0);
@@ -52,7 +54,7 @@ Status OpenWideDisk(const CatalogStore& store, std::string_view disk, std::share
   const std::string where = std::string(disk) + "/" + kWideFile;
   if (int e = Map(store, disk, kWideFile, opened->bytes)) {
     if (e == ENOENT) return MissingOrNarrow(store, disk);
-    return Status::Fail(StoreError::Io, where + ": 開けません (" + std::strerror(e) + ")");
+    return FileFailure(where, "開けません", e);
   }
   if (Status s = opened->view.Open(opened->bytes.bytes(), where); !s) return s;
 
@@ -64,8 +66,7 @@ Status OpenWideDisk(const CatalogStore& store, std::string_view disk, std::share
   fs::MappedFile files, dirs;
   for (auto [file, map] : {std::pair{kFileRecordsFile, &files}, std::pair{kDirRecordsFile, &dirs}}) {
     if (int e = Map(store, disk, file, *map)) {
-      return Status::Fail(e == ENOENT ? StoreError::NotFound : StoreError::Io,
-                          std::string(disk) + "/" + file + ": 開けません (" + std::strerror(e) + ")");
+      return FileFailure(std::string(disk) + "/" + file, "開けません", e);
     }
   }
   if (Status s = CheckLegacyFiles(opened->view, files.bytes(), dirs.bytes(), *entry, false); !s) {
@@ -81,7 +82,7 @@ Status ReadDiskTotals(const CatalogStore& store, const DiskEntry& entry, DiskTot
   fs::MappedFile wide;
   if (int e = Map(store, entry.Name, kWideFile, wide)) {
     if (e == ENOENT) return MissingOrNarrow(store, entry.Name);
-    return Status::Fail(StoreError::Io, entry.Name + "/" + kWideFile + ": 開けません (" + std::strerror(e) + ")");
+    return FileFailure(entry.Name + "/" + kWideFile, "開けません", e);
   }
   WideHeader h;
   if (Status s = ReadWideHeader(wide.bytes(), h, entry.Name + "/" + kWideFile); !s) return s;
@@ -101,7 +102,7 @@ Status WriteDiskFiles(const CatalogStore& store, std::string_view folder, const 
     std::string path;
     if (Status s = store.DiskFilePath(folder, name, path); !s) return s;
     if (int e = ops::WriteFile(path, *bytes)) {
-      return Status::Fail(StoreError::Io, std::string(folder) + "/" + name + ": 書き込めません (" + std::strerror(e) + ")");
+      return FileFailure(std::string(folder) + "/" + name, "書き込めません", e);
     }
   }
   if (int e = ops::SyncDir(store.PathOf(folder))) {

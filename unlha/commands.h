@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "unlha/command_line.h"
+#include "unlha/extract.h"
 
 namespace vu::unlha {
 
 // Returns 0 or an error code; for "l" fills `listing` (UTF-8). For "x",
-// the names that matched no member go into `unmatched`.
-int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched);
+// the names that matched no member go into `unmatched`; for "x" and "t",
+// each member that failed into `errors` (when given).
+int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched,
+               std::vector<MemberError>* errors = nullptr);
 
 }  // namespace vu::unlha

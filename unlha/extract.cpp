@@ -67,9 +67,9 @@ int OpenDirs(int root, const std::vector<std::string>& parts, size_t count, bool
   if (!cur.ok()) return kErrorMakeDirectory;
   for (size_t i = 0; i < count; ++i) {
     if (create && ::mkdirat(cur.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
-      return errno == ENOSPC ? kErrorDiskSpace : kErrorMakeDirectory;
+      return errno == ENOSPC ? kErrorDiskSpace : errno == ENAMETOOLONG ? kErrorPathTooLong : kErrorMakeDirectory;
     Fd next(::openat(cur.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.ok()) return kErrorMakeDirectory;
+    if (!next.ok()) return errno == ENAMETOOLONG ? kErrorPathTooLong : kErrorMakeDirectory;
     cur = std::move(next);
   }
   out = std::move(cur);
@@ -84,6 +84,24 @@ std::string TempName() {
   for (int i = 0; i < 12; ++i) s += kHex[(v >> (4 * i)) & 15];
   return s;
 }
+
+// A member's stored path, one UTF-8 name a component.
+std::vector<std::string> PartsOf(const MemberHeader& h) {
+  std::vector<std::string> parts;
+  for (const auto& c : h.path) parts.push_back(NameToUtf8(c));
+  return parts;
+}
+
+// A member's path as its errors name it.
+std::string MemberPath(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const auto& p : parts) path += (path.empty() ? "" : "/") + p;
+  return path;
+}
+
+// The code for a failed write of a member's name: a name longer than the
+// file system takes is told apart from the other failures.
+int WriteError(int err) { return err == ENAMETOOLONG ? kErrorPathTooLong : err == ENOSPC ? kErrorDiskSpace : kErrorWrite; }
 
 int WriteAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
@@ -104,8 +122,8 @@ class Extractor {
       : src_(src), root_(root), patterns_(patterns), matched_(patterns.size(), false) {}
 
   int Member(const MemberHeader& h) {
-    std::vector<std::string> parts;
-    for (const auto& c : h.path) parts.push_back(NameToUtf8(c));
+    const std::vector<std::string> parts = PartsOf(h);
+    member_ = MemberPath(parts);
     if (!parts.empty() && !Wanted(parts)) return kOk;
     if (IsUnsafePath(h.path)) return Note(kErrorFileOpen);
     if (h.is_directory) return Directory(h, parts);
@@ -124,6 +142,7 @@ class Extractor {
   }
 
   int first_error() const { return first_error_; }
+  const std::vector<MemberError>& errors() const { return errors_; }
 
   std::vector<std::string> Unmatched() const {
     std::vector<std::string> out;
@@ -135,6 +154,7 @@ class Extractor {
  private:
   int Note(int code) {
     if (first_error_ == kOk) first_error_ = code;
+    errors_.push_back({member_, code});
     return kOk;  // go on with the next member
   }
 
@@ -142,9 +162,7 @@ class Extractor {
   // nothing can be reported at the end.
   bool Wanted(const std::vector<std::string>& parts) {
     if (patterns_.empty()) return true;
-    std::string path, last = UpperAscii(parts.back());
-    for (const auto& p : parts) path += (path.empty() ? "" : "/") + p;
-    path = UpperAscii(path);
+    std::string last = UpperAscii(parts.back()), path = UpperAscii(MemberPath(parts));
     bool wanted = false;
     for (size_t i = 0; i < patterns_.size(); ++i) {
       std::string up = UpperAscii(patterns_[i]);
@@ -172,10 +190,11 @@ class Extractor {
     int r = OpenDirs(root_, parts, parts.size() - 1, true, dir);
     if (r != kOk) return Note(r);
     std::string tmp = TempName();
-    if (::symlinkat(target.c_str(), dir.get(), tmp.c_str()) != 0) return Note(kErrorWrite);
+    if (::symlinkat(target.c_str(), dir.get(), tmp.c_str()) != 0) return Note(WriteError(errno));
     if (::renameat(dir.get(), tmp.c_str(), dir.get(), parts.back().c_str()) != 0) {
+      const int code = WriteError(errno);
       ::unlinkat(dir.get(), tmp.c_str(), 0);
-      return Note(kErrorWrite);
+      return Note(code);
     }
     return kOk;
   }
@@ -206,7 +225,7 @@ class Extractor {
     if (r == kErrorWrite && write_error != kOk) r = write_error;
     if (r == kOk) r = Finish(h, out.get());
     if (::close(out.release()) != 0 && r == kOk) r = kErrorWrite;
-    if (r == kOk && ::renameat(dir.get(), tmp.c_str(), dir.get(), parts.back().c_str()) != 0) r = kErrorWrite;
+    if (r == kOk && ::renameat(dir.get(), tmp.c_str(), dir.get(), parts.back().c_str()) != 0) r = WriteError(errno);
     if (r != kOk) {
       ::unlinkat(dir.get(), tmp.c_str(), 0);
       return Note(r);
@@ -230,6 +249,8 @@ class Extractor {
   int root_;
   const std::vector<std::string>& patterns_;
   std::vector<bool> matched_;
+  std::string member_;  // the member at hand, for its errors
+  std::vector<MemberError> errors_;
   int first_error_ = kOk;
   std::vector<std::pair<std::vector<std::string>, int64_t>> dirs_;
 };
@@ -237,13 +258,16 @@ class Extractor {
 }  // namespace
 
 int ExtractArchive(ByteSource& src, const std::string& destination,
-                   const std::vector<std::string>& patterns, std::vector<std::string>* unmatched) {
+                   const std::vector<std::string>& patterns, std::vector<std::string>* unmatched,
+                   std::vector<MemberError>* errors) {
   if (unmatched) unmatched->clear();
+  if (errors) errors->clear();
   Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.ok()) return kErrorMakeDirectory;
   Extractor x(src, root.get(), patterns);
   int r = ForEachMember(src, [&](const MemberHeader& h) { return x.Member(h); });
   x.FinishDirectories();
+  if (errors) *errors = x.errors();
   if (r != kOk) return r;  // the walk ended early: a later member might have matched
   std::vector<std::string> missed = x.Unmatched();
   if (unmatched) *unmatched = missed;
@@ -251,12 +275,14 @@ int ExtractArchive(ByteSource& src, const std::string& destination,
   return missed.empty() ? kOk : kErrorFileOpen;
 }
 
-int TestArchive(ByteSource& src) {
+int TestArchive(ByteSource& src, std::vector<MemberError>* errors) {
+  if (errors) errors->clear();
   int first = kOk;
   int r = ForEachMember(src, [&](const MemberHeader& h) {
     if (h.is_directory || h.is_symlink) return kOk;
     int e = DecodeMember(src, h, [](const uint8_t*, size_t) { return true; });
     if (e != kOk && first == kOk) first = e;
+    if (e != kOk && errors) errors->push_back({MemberPath(PartsOf(h)), e});
     return kOk;
   });
   return r != kOk ? r : first;

@@ -18,6 +18,13 @@
 
 namespace vu::unlha {
 
+// What went wrong with one member, so that a caller can name it.
+// kErrorPathTooLong there: the file system takes no name that long.
+struct MemberError {
+  std::string member;  // its stored path, UTF-8, "/" separated
+  int code = 0;
+};
+
 // `patterns`: when not empty, only members whose path (UTF-8, "/"
 // separated) or last component matches one of them by the wildcard match,
 // case ignored for ASCII letters. A pattern that matches no member is put
@@ -25,12 +32,15 @@ namespace vu::unlha {
 // the members that matched still extract. Returns 0 or the first error; a
 // damaged header ends the walk and its code wins over errors of single
 // members (and no pattern is then reported, since a later member might
-// have matched it).
+// have matched it). Each member that failed goes into `errors` (when
+// given), in archive order.
 int ExtractArchive(ByteSource& src, const std::string& destination,
                    const std::vector<std::string>& patterns,
-                   std::vector<std::string>* unmatched = nullptr);
+                   std::vector<std::string>* unmatched = nullptr,
+                   std::vector<MemberError>* errors = nullptr);
 
-// Decodes every member and checks its CRC; writes nothing.
-int TestArchive(ByteSource& src);
+// Decodes every member and checks its CRC; writes nothing. Each member that
+// failed goes into `errors` (when given).
+int TestArchive(ByteSource& src, std::vector<MemberError>* errors = nullptr);
 
 }  // namespace vu::unlha

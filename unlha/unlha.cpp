@@ -14,7 +14,8 @@
 
 namespace vu::unlha {
 
-int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched) {
+int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::string>& unmatched,
+               std::vector<MemberError>* errors) {
   unmatched.clear();
   if (cl.command == 'a') return AddToArchive(cl.archive, cl.directory, cl.names);
   if (cl.archive.empty() || cl.archive.back() == '/') return kErrorNoArchiveName;
@@ -22,8 +23,8 @@ int RunCommand(const CommandLine& cl, std::string& listing, std::vector<std::str
   int r = OpenArchive(cl.archive, src);
   if (r != kOk) return r;
   switch (cl.command) {
-    case 'x': return ExtractArchive(*src, cl.directory.empty() ? "." : cl.directory, cl.names, &unmatched);
-    case 't': return TestArchive(*src);
+    case 'x': return ExtractArchive(*src, cl.directory.empty() ? "." : cl.directory, cl.names, &unmatched, errors);
+    case 't': return TestArchive(*src, errors);
     case 'l': {
       std::vector<MemberInfo> members;
       r = ListArchive(*src, members);

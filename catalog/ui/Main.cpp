@@ -191,8 +191,9 @@ void Main::Load() {
   if (!s.DataDir.empty() && chdir(s.DataDir.c_str()) != 0) {
     // Stays where it is; the catalog files are then made here.
   }
-  (void)WorkingCatalog().EnsureCatalogFiles();
-  RecoverUnfinishedChange();
+  catalog::Status problem = WorkingCatalog().EnsureCatalogFiles();
+  if (problem.kind == catalog::StoreError::ReadOnly) problem = catalog::Status::Ok();
+  if (catalog::Status s = RecoverUnfinishedChange(); problem && !s) problem = s;
 
   placer_ = new WindowPlacer(this, {"Main", kMainDefaults, PlacementSave::StateThenNormalGeometry,
                                     /*reads_state=*/true, /*may_open_minimized=*/true});
@@ -202,21 +203,33 @@ void Main::Load() {
   FillGenres(-1);
   Label1->clear();
   LayoutCatalogWindow();
+  // A catalog file that cannot be read (something not a file in its place,
+  // say) is named once, rather than showing an empty catalog.
+  if (problem) {
+    std::vector<catalog::DiskEntry> entries;
+    problem = WorkingCatalog().ReadDiskEntries(entries);
+  }
+  if (!problem) ui::MsgBox("カタログを読めません。\r" + problem.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
 }
 
-void Main::RecoverUnfinishedChange() {
+catalog::Status Main::RecoverUnfinishedChange() {
   // A refused journal stays until it is repaired: said once per run, not at
   // every return to this window.
   static bool refusal_shown = false;
   catalog::RecoveryReport report;
-  if (!catalog::RecoverCatalog(WorkingCatalog(), report)) return;  // read-only or busy: the catalog is still readable
+  if (catalog::Status s = catalog::RecoverCatalog(WorkingCatalog(), report); !s) {
+    // Read-only or busy: the catalog is still readable.
+    if (s.kind == catalog::StoreError::ReadOnly || s.kind == catalog::StoreError::Busy) return catalog::Status::Ok();
+    return s;
+  }
   const bool refused = report.kind == catalog::RecoveryReport::Kind::Refused;
-  if (refused && refusal_shown) return;
+  if (refused && refusal_shown) return catalog::Status::Ok();
   refusal_shown = refusal_shown || refused;
   const std::string text = catalog::RecoveryMessage(report);
   if (!text.empty()) {
     ui::MsgBox(text, ui::MsgButtons::Ok, refused ? ui::MsgIcon::Exclamation : ui::MsgIcon::Information, "注意");
   }
+  return catalog::Status::Ok();
 }
 
 void Main::FillGenres(int index) {

@@ -4,6 +4,8 @@
 // selection mode with a list of every disk and "実行" / "キャンセル".
 #pragma once
 
+#include "catalog/status.h"
+
 #include <QMainWindow>
 #include <string>
 
@@ -57,7 +59,9 @@ class Main : public QMainWindow {
   QPushButton* Command2;
 
  protected:
-  void RecoverUnfinishedChange();
+  // Recovers; a failure that leaves the catalog readable (read-only, busy)
+  // is no problem to show, any other is returned.
+  catalog::Status RecoverUnfinishedChange();
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

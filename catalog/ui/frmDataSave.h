@@ -11,6 +11,9 @@ class frmDataSave : public ExchangeDialog {
   Q_OBJECT
  public:
   explicit frmDataSave(QWidget* parent = nullptr);
+  // As every exchange dialog's, and the folder it starts on loses the
+  // temporary folders of exports that were killed.
+  void Load();
 
  protected:
   // Writes the folder; closes the dialog when it is there, otherwise says

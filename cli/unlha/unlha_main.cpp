@@ -7,8 +7,10 @@
 //   unlha l ARCHIVE                          list the members
 //   unlha t ARCHIVE                          test every member
 //
-// Exits 0 on success; otherwise prints each NAME that matched no member,
-// then the code and its message, on standard error and exits 1. Member and
+// Exits 0 on success; otherwise prints each member that failed with its
+// code and message (a name too long for the file system with a message of
+// its own), each NAME that matched no member, then the code and its
+// message, on standard error and exits 1. Member and
 // archive names reach the terminal through TerminalSafe, since an archive
 // from elsewhere may hold names with escape sequences.
 #include <cstdio>
@@ -103,8 +105,18 @@ int main(int argc, char** argv) {
   }
   std::string listing;
   std::vector<std::string> unmatched;
-  int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing, unmatched);
+  std::vector<MemberError> errors;
+  int r = cl.archive.empty() ? kErrorNoArchiveName : RunCommand(cl, listing, unmatched, &errors);
   std::fputs(SafeLines(listing).c_str(), stdout);
+  for (const auto& e : errors) {
+    const std::string member = vu::TerminalSafe(e.member);
+    if (e.code == kErrorPathTooLong) {
+      std::fprintf(stderr, "unlha: %s: 名前が長すぎるので、このﾌｧｲﾙｼｽﾃﾑには作れません。\n", member.c_str());
+    } else {
+      const int code = vu::ArchiverResult(e.code);
+      std::fprintf(stderr, "unlha: %s: #:%d %s\n", member.c_str(), code, vu::ArchiverErrorMessage(code).c_str());
+    }
+  }
   for (const auto& name : unmatched)
     std::fprintf(stderr, "unlha: 一致するファイルがありません: %s\n", vu::TerminalSafe(name).c_str());
   if (r != kOk) {

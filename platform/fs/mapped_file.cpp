@@ -1,5 +1,7 @@
 #include "platform/fs/mapped_file.h"
 
+#include "platform/fs/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,18 +34,14 @@ void MappedFile::Close() {
 
 int MappedFile::Open(const std::string& path) {
   Close();
-  // O_NONBLOCK: a fifo put in a file's place must not hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  int e = 0;
+  int fd = OpenRegularFile(path, O_RDONLY, e);
+  if (fd < 0) return e;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    int e = errno;
+    e = errno;
     ::close(fd);
     return e;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return EINVAL;
   }
   static const char kEmpty = 0;
   if (st.st_size == 0) {
@@ -52,7 +50,7 @@ int MappedFile::Open(const std::string& path) {
     return 0;
   }
   void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  int e = p == MAP_FAILED ? errno : 0;
+  e = p == MAP_FAILED ? errno : 0;
   ::close(fd);
   if (e != 0) return e;
   data_ = static_cast<const char*>(p);

@@ -19,7 +19,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Maps the regular file at `path` (an empty one maps to no bytes); 0 or an
-  // errno value, EINVAL for something that is not a regular file. The file
+  // errno value or a NotAFile (regular_file.h), never blocking. The file
   // must not be cut shorter while it is mapped: the writers of the catalog
   // replace files by renaming and never truncate one in place.
   int Open(const std::string& path);

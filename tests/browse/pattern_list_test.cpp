@@ -2,6 +2,7 @@
 // 932, and the two callers' mode rules over MaskSet.
 #include "browse/pattern_list.h"
 
+#include "catalog/catalog_check.h"
 #include "catalog/catalog_lock.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
@@ -389,6 +390,78 @@ TEST_F(PatternFileTest, FailedWritesChangeNothing) {
     EXPECT_EQ(Names(), Strings{"kankyo.dat"}) << w.what;
   }
 }
+
+// A writer ended right after each of its steps, in a forked child: the file
+// is as before or as after, `check` names a mode temporary left behind, and
+// once the next writer has run nothing is left but the file.
+TEST_F(PatternFileTest, AWriterKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
+  const std::string before = "2\r\n*.TXT\r\nA,B\r\n";
+  const struct {
+    const char* what;
+    MaskFile file;
+    const char* temp;
+    std::function<Status(const CatalogStore&)> write;
+  } writes[] = {
+      {"append", MaskFile::Browser, kModeTempFile,
+       [](const CatalogStore& s) { return AppendPattern(s, MaskFile::Browser, "*.DOC"); }},
+      {"dup append", MaskFile::Duplicate, kModeTempFile,
+       [](const CatalogStore& s) { return AppendPattern(s, MaskFile::Duplicate, "*.DOC"); }},
+      {"remove", MaskFile::Browser, kRemoveTempFile,
+       [](const CatalogStore& s) {
+         int removed = 0;
+         return RemovePattern(s, MaskFile::Browser, "*.TXT", removed);
+       }},
+      {"mode", MaskFile::Browser, kModeTempFile,
+       [](const CatalogStore& s) { return SavePatternMode(s, MaskFile::Browser, 3); }},
+  };
+  for (const auto& w : writes) {
+    Put(before, w.file);
+    ASSERT_TRUE(w.write(store_)) << w.what;
+    const std::string after = Bytes(w.file);
+    bool left_one = false;
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE(std::string(w.what) + " ended after step " + std::to_string(n));
+      std::filesystem::remove(File(MaskFile::Browser));
+      std::filesystem::remove(File(MaskFile::Duplicate));
+      Put(before, w.file);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        catalog::ops::SetFaultPlan({n, catalog::ops::FaultPlan::Mode::Exit});
+        _exit(w.write(store_) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      const bool killed = WEXITSTATUS(status) == catalog::ops::kFaultExitCode;
+      if (!killed) EXPECT_EQ(WEXITSTATUS(status), 0);
+      const std::string now = Bytes(w.file);
+      EXPECT_TRUE(now == before || now == after) << now;
+
+      const bool temp_left = std::filesystem::exists(dir_.path() / w.temp);
+      left_one = left_one || temp_left;
+      if (temp_left && std::string(w.temp) == kModeTempFile) {
+        WriteBytes(dir_.path() / "filebase.dat", "");
+        std::vector<std::string> findings;
+        ASSERT_TRUE(catalog::CheckCatalog(store_, {}, findings));
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_NE(findings[0].find(kModeTempFile), std::string::npos) << findings[0];
+        std::filesystem::remove(dir_.path() / "filebase.dat");
+      }
+
+      // The next writer, one that writes neither the file nor a temporary
+      // name of its own: a removal that finds nothing to remove.
+      int removed = -1;
+      ASSERT_TRUE(RemovePattern(store_, w.file, "NOT THERE", removed));
+      EXPECT_EQ(removed, 0);
+      EXPECT_EQ(Names(), Strings{MaskFileName(w.file)});
+      if (!killed) break;
+      ASSERT_LT(n, 20);
+    }
+    EXPECT_TRUE(left_one) << w.what << ": no step left its temporary file, so the loop proves nothing";
+  }
+}
+
 
 TEST_F(PatternFileTest, WritersWaitForTheCatalogLock) {
   Put("1\r\n");

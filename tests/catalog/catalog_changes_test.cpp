@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,6 +322,56 @@ TEST_F(Journals, ARefusedJournalChangesNothingAndStopsWritersUntilRepair) {
     EXPECT_TRUE(sfs::is_directory(tmp_.path() / "EMPTY"));
     EXPECT_FALSE(sfs::exists(tmp_.path() / ".."  / "X"));
   }
+}
+
+// A journal that decodes but whose change cannot be made, and anything but
+// a file under the journal's name, stop writers with a message naming
+// zumora repair; repair moves each aside, never over an earlier one, and
+// the catalog takes changes again.
+TEST_F(Journals, RepairMovesAsideAJournalItCannotUseAndTheCatalogWorksAgain) {
+  Journal past_the_end;
+  past_the_end.op = Journal::Op::Patch;
+  past_the_end.disk = kDiskNameUtf8;
+  past_the_end.offset = 1 << 20;  // file.dat is a few records long
+  past_the_end.patch = "NEW";
+  past_the_end.original = "OLD";
+  const struct {
+    const char* what;
+    std::function<void(const sfs::path&)> put;
+    const char* moved;
+  } cases[] = {
+      {"a patch past the end", [&](const sfs::path& p) { WriteBytes(p, EncodeJournal(past_the_end)); },
+       "catalog;journal.damaged"},
+      {"a folder", [](const sfs::path& p) { WriteBytes(p / "inside", "x"); }, "catalog;journal-2.damaged"},
+      {"a FIFO", [](const sfs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "catalog;journal-3.damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put(tmp_.path() / kJournalFile);
+    RecoveryReport report;
+    ASSERT_TRUE(RecoverCatalog(store_, report));
+    EXPECT_EQ(report.kind, RecoveryReport::Kind::Refused);
+    const std::string message = RecoveryMessage(report);
+    EXPECT_NE(message.find("zumora repair"), std::string::npos) << message;
+    CatalogLock lock;
+    Status begin = BeginChange(store_, lock);
+    EXPECT_EQ(begin.kind, StoreError::Damaged);
+    EXPECT_NE(begin.error.find("zumora repair"), std::string::npos) << begin.error;
+    EXPECT_NE(begin.error.find(kJournalFile), std::string::npos) << begin.error;
+    lock.Release();
+
+    RepairReport repair;
+    ASSERT_TRUE(RepairCatalog(store_, /*drop_missing=*/false, repair));
+    EXPECT_TRUE(repair.moved_aside);
+    EXPECT_EQ(repair.moved_to, c.moved);
+    EXPECT_NE(repair.why, "");
+    EXPECT_TRUE(sfs::exists(sfs::symlink_status(tmp_.path() / c.moved)));
+    EXPECT_FALSE(sfs::exists(sfs::symlink_status(tmp_.path() / kJournalFile)));
+    EXPECT_TRUE(BeginChange(store_, lock));
+    lock.Release();
+  }
+  EXPECT_EQ(ReadBytes(tmp_.path() / "catalog;journal.damaged"), EncodeJournal(past_the_end));
+  EXPECT_EQ(ReadBytes(tmp_.path() / "catalog;journal-2.damaged" / "inside"), "x");
 }
 
 TEST_F(Journals, RecoveryFinishesAnInterruptedRenameAndSaysWhich) {

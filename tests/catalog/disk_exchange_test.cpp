@@ -5,11 +5,14 @@
 #include "catalog/disk_exchange.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -261,7 +264,10 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"../x", {}, ForbiddenNameNotice().text},
     {"a\\b", {}, ForbiddenNameNotice().text},
-    {"TAB\tNAME", {}, ForbiddenNameNotice().text},
+    {"TAB\tNAME", {}, "タイトルに制御文字（0x09）は入れてはいけません"},
+    {"OK", {std::nullopt, "LF\nNAME"}, "タイトルに改行は入れてはいけません"},
+    {"OK", {std::nullopt, "ESC\x1b"}, "タイトルに制御文字（0x1B）は入れてはいけません"},
+    {"\x80NAME", {}, "タイトルにシフトJISにない文字は入れてはいけません"},  // a byte code page 932 does not hold
     {"..", {}, ForbiddenNameNotice().text},
     {"x", {}, std::nullopt, "x"},
     {"../x", {std::nullopt, "\x82\x6d\x82\x64\x82\x76"}, std::nullopt, "NEW"},  // ＮＥＷ
@@ -371,6 +377,96 @@ TEST_F(Exchange, AnExportThatFailsAtAnyStepLeavesTheDirectoryAsItWas) {
     EXPECT_TRUE(sfs::is_empty(out_));
     ASSERT_LT(n, 50);
   }
+}
+
+// The names in `dir`.
+std::vector<std::string> NamesIn(const sfs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : sfs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsExportTemp(const std::string& name) { return name.rfind(".vu-export-", 0) == 0; }
+
+// The export ended after each step: once the next export to that folder
+// has run, it holds the one whole disk folder and nothing else.
+TEST_F(Exchange, AnExportKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
+  bool left_temp = false;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    sfs::remove_all(out_);
+    sfs::create_directories(out_);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
+      _exit(ExportDisk(from_, kDiskNameUtf8, out_.string()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool killed = WEXITSTATUS(status) == ops::kFaultExitCode;
+    if (!killed) EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& name : NamesIn(out_)) left_temp = left_temp || IsExportTemp(name);
+
+    ExchangeResult again = ExportDisk(from_, kDiskNameUtf8, out_.string());
+    if (again) EXPECT_EQ(again->kind, Kind::TargetExists);
+    EXPECT_EQ(NamesIn(out_), std::vector<std::string>{kDiskNameUtf8});
+    EXPECT_EQ(ReadBytes(out_ / kDiskNameUtf8 / "base.dat"), SampleEntryBytes());
+    EXPECT_EQ(ReadBytes(out_ / kDiskNameUtf8 / "file.dat"), SampleFileBytes());
+    EXPECT_EQ(ReadBytes(out_ / kDiskNameUtf8 / "dir.dat"), SampleDirBytes());
+    if (!killed) break;
+    ASSERT_LT(n, 50);
+  }
+  EXPECT_TRUE(left_temp) << "no step left a temporary folder, so the loop proves nothing";
+}
+
+// Only the temporary folder of an export that is gone is removed: not one
+// its writer still holds, not one holding anything an export does not
+// write, not a name of another kind.
+TEST_F(Exchange, OnlyTheTemporaryFoldersOfGoneExportsAreRemoved) {
+  // A pid that was and is no more.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".vu-export-" + std::to_string(gone) + "-0";
+  WriteBytes(out_ / dead / "base.dat", SampleEntryBytes());
+  WriteBytes(out_ / dead / "file.dat", SampleFileBytes());
+  const std::string foreign = ".vu-export-" + std::to_string(gone) + "-1";
+  WriteBytes(out_ / foreign / "notes.txt", "mine");
+  WriteBytes(out_ / ".vu-export-notanumber" / "file.dat", "");
+
+  // A writer at work: a child that holds its folder until told to go.
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  const std::string held = ".vu-export-" + std::to_string(writer == 0 ? getpid() : writer) + "-0";
+  if (writer == 0) {
+    sfs::create_directory(out_ / held);
+    int fd = ::open((out_ / held).c_str(), O_RDONLY | O_DIRECTORY);
+    char c = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!::write(from_child[1], &c, 1);
+    (void)!::read(to_child[0], &c, 1);
+    _exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(from_child[0], &ready, 1), 1);
+  ASSERT_EQ(ready, 'y');
+
+  EXPECT_EQ(RemoveDeadExports(out_.string()), std::vector<std::string>{dead});
+  std::vector<std::string> stay{".vu-export-notanumber", foreign, held};
+  std::sort(stay.begin(), stay.end());
+  EXPECT_EQ(NamesIn(out_), stay);
+  EXPECT_EQ(ReadBytes(out_ / foreign / "notes.txt"), "mine");
+
+  // Its writer gone, the held one goes too.
+  ASSERT_EQ(::write(to_child[1], "x", 1), 1);
+  ASSERT_EQ(waitpid(writer, nullptr, 0), writer);
+  EXPECT_EQ(RemoveDeadExports(out_.string()), std::vector<std::string>{held});
+  for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
 }
 
 // The import killed after each step, then run again: one entry and a whole

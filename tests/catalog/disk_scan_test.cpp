@@ -640,30 +640,39 @@ TEST(Registration, ChecksTheGenreThenTheName) {
 }
 
 TEST(Registration, NamesFromOutsideTheWindowAreCheckedWhole) {
+  // Each refusal names its cause; "" stands for the forbidden-character
+  // message, nullptr for one that is accepted.
   const std::string forbidden = ForbiddenNameNotice().text;
+  const std::string shift_jis = "タイトルにシフトJISにない文字は入れてはいけません";
   const struct {
     std::string name;
-    bool ok;
+    const char* refused;
   } cases[] = {
-      {"GAMES 1", true},
-      {"ｶﾞｲﾄﾞ", true},
-      {"", false},
-      {"../x", false},
-      {"..", false},
-      {"a\\b", false},
-      {"a\bb", false},  // backspace
-      {"a\tb", false},
-      {"a\x7f", false},
-      {"line\nbreak", false},
-      {"café", false},
-      {std::string(255, 'a'), true},
+      {"GAMES 1", nullptr},
+      {"ｶﾞｲﾄﾞ", nullptr},
+      {"", ""},
+      {"../x", ""},
+      {"..", ""},
+      {"a\\b", ""},
+      {"a\bb", "タイトルに制御文字（0x08）は入れてはいけません"},  // backspace
+      {"a\tb", "タイトルに制御文字（0x09）は入れてはいけません"},
+      {"esc\x1b[31m", "タイトルに制御文字（0x1B）は入れてはいけません"},
+      {"a\x7f", "タイトルに制御文字（0x7F）は入れてはいけません"},
+      {"line\nbreak", "タイトルに改行は入れてはいけません"},
+      {"cr\rx\x1b", "タイトルに改行は入れてはいけません"},
+      {"café", shift_jis.c_str()},
+      {"bad \xEF\xBF\xBD byte", shift_jis.c_str()},  // what a byte that is no character decodes to
+      {"a*\xEF\xBF\xBD", shift_jis.c_str()},
+      {std::string(255, 'a'), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto notice = IncomingDiskNameNotice(c.name);
-    EXPECT_EQ(!notice, c.ok);
+    ASSERT_EQ(!notice, c.refused == nullptr);
     if (notice) {
-      EXPECT_EQ(notice->text, forbidden);
+      EXPECT_EQ(notice->text, *c.refused ? std::string(c.refused) : forbidden);
+      EXPECT_EQ(notice->title, "警告");
+      EXPECT_EQ(notice->icon, ui::MsgIcon::Critical);
     }
   }
   auto too_long = IncomingDiskNameNotice(std::string(256, 'a'));

@@ -1,4 +1,5 @@
 #include "catalog/catalog_store.h"
+#include "catalog/store_ops.h"
 
 #include "tests/catalog/catalog_fixture.h"
 
@@ -184,9 +185,17 @@ TEST(Index, FailedRewriteKeepsTheOldIndex) {
   auto same = [](const DiskEntry& e) { return std::optional<DiskEntry>(e); };
 
   // The temporary file on a full disk.
-  std::filesystem::create_symlink("/dev/full", dir.path() / "56789123.tmp");
+  ops::SetFaultPlan({0, ops::FaultPlan::Mode::Fail, ENOSPC});
   Status s = store.RewriteIndex(same);
+  ops::ClearFaultPlan();
   EXPECT_EQ(s.kind, StoreError::Io) << s.error;
+  EXPECT_EQ(ReadBytes(dir.path() / "filebase.dat"), kCdEntry);
+
+  // A link in the temporary file's place is never written through.
+  std::filesystem::create_symlink("/dev/full", dir.path() / "56789123.tmp");
+  s = store.RewriteIndex(same);
+  EXPECT_EQ(s.kind, StoreError::Io) << s.error;
+  EXPECT_NE(s.error.find("56789123.tmp: 普通のファイルではありません"), std::string::npos) << s.error;
   EXPECT_EQ(ReadBytes(dir.path() / "filebase.dat"), kCdEntry);
 
   // A damaged index is not rewritten at all.

@@ -3,6 +3,8 @@
 #include "tests/catalog/catalog_fixture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace vu::catalog {
 namespace {
@@ -232,19 +234,27 @@ TEST(RecordFiles, RemoveDiskFolder) {
 TEST(RecordFiles, WriterReportsAFullDisk) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "D");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "D" / "file.dat");
   CatalogStore store(dir.str());
   RecordWriter w;
   ASSERT_TRUE(w.OpenFile(store, "D", RecordWriter::Mode::Update));
+  // A disk that takes no more than 1000 bytes of the file.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Status s;
   // Records are gathered: the failure shows at the latest when closing.
   for (int n = 1; n <= 300 && s; ++n) s = w.Write(n, MakeFileRecord("F", "97/05/12", 0, 1));
   if (s) s = w.Close();
+  const Status single = store.WriteFileRecord("D", 10, MakeFileRecord("F", "97/05/12", 0, 1));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
   EXPECT_EQ(s.kind, StoreError::Io);
   EXPECT_NE(s.error.find("書き込めません"), std::string::npos) << s.error;
   EXPECT_EQ(w.Close().kind, StoreError::Io);  // the failure sticks
-
-  EXPECT_EQ(store.WriteFileRecord("D", 1, MakeFileRecord("F", "97/05/12", 0, 1)).kind, StoreError::Io);
+  EXPECT_EQ(single.kind, StoreError::Io);
 }
 
 }  // namespace

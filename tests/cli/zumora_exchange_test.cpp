@@ -4,6 +4,8 @@
 #include "tests/cli/zumora_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/catalog/catalog_fixture.h"
 
@@ -61,7 +63,7 @@ TEST_F(ZumoraExchange, RefusalsChangeNothing) {
       {{"import", out_.string()}, 1, "エラー: ファイルが見つかりません\n"},
       {{"import", (out_ / "e").string(), "--genre", "<<すべて>>"}, 1, "ジャンル名に　<<すべて>>　は入れてはいけません"},
       {{"import", (out_ / "e").string(), "--title", "A:B"}, 1, "警告: タイトルに\n"},
-      {{"import", (out_ / "e").string(), "--title", "BEL\a"}, 1, "警告: タイトルに\n"},
+      {{"import", (out_ / "e").string(), "--title", "BEL\a"}, 1, "警告: タイトルに制御文字（0x07）は入れてはいけません\n"},
       {{"import", "--genre", "FD"}, 2, "DIR が要ります"},
       {{"import", "a", "b"}, 2, "DIR は一つだけです"},
       {{"export", kDiskNameUtf8}, 2, "DISK と DIR が要ります"},
@@ -74,6 +76,23 @@ TEST_F(ZumoraExchange, RefusalsChangeNothing) {
     EXPECT_EQ(ReadBytes(target_ / "filebase.dat"), "");
     EXPECT_EQ(std::distance(sfs::directory_iterator(target_), {}), 1);
   }
+}
+
+// A killed export's folder in the data directory: check says nothing of it
+// (it lies outside the catalog), repair removes it.
+TEST_F(ZumoraExchange, RepairRemovesAKilledExportsFolderThatCheckLeavesAlone) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string name = ".vu-export-" + std::to_string(gone) + "-0";
+  WriteBytes(source_ / name / "base.dat", SampleEntryBytes());
+  WriteBytes(source_ / name / "file.dat", SampleFileBytes());
+  Result r = Zumora(source_.string(), {"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = Zumora(source_.string(), {"repair"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "中断された書き出しの一時フォルダ " + name + " を削除しました\n問題はありません\n");
+  EXPECT_FALSE(sfs::exists(source_ / name));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // when a call extracts or adds nothing, and rooted members extracting.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/unlha/test_util.h"
 
 namespace vu::unlha {
@@ -40,6 +43,40 @@ TEST(UnlhaTool, ReportsCallsThatDoNothingAndExtractsRootedMembers) {
   EXPECT_EQ(Tool(tmp.str(), "a new.lzh src/", &out), 1);
   EXPECT_NE(out.find("#:-32740"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(tmp.path() / "new.lzh"));
+}
+
+// Each member that fails is named with its own message; a name longer than
+// the file system takes is told apart from a failed write.
+TEST(UnlhaTool, NamesTheMemberOfEachError) {
+  TempDir tmp;
+  // 200 half-width katakana: 200 bytes stored, 600 bytes as a UTF-8 name.
+  std::string stored_name, long_name;
+  for (int i = 0; i < 200; ++i) {
+    stored_name += '\xB1';
+    long_name += "ｱ";
+  }
+  std::string bad = Level0("bad.txt", "hello");
+  bad.back() ^= 1;  // stored data that no longer fits its CRC
+  WriteBytes(tmp.path() / "mixed.lzh",
+             Level0(stored_name + ".txt", "x") + bad + Level0("../up.txt", "u") + Level0("good.txt", "g") + '\0');
+  fs::create_directories(tmp.path() / "dest");
+  std::string out;
+
+  EXPECT_EQ(Tool(tmp.str(), "x mixed.lzh dest/", &out), 1);
+  EXPECT_NE(out.find("unlha: " + long_name + ".txt: 名前が長すぎるので、このﾌｧｲﾙｼｽﾃﾑには作れません。\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("unlha: bad.txt: #:-32756 "), std::string::npos) << out;
+  EXPECT_NE(out.find("unlha: ../up.txt: #:-32755 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("good.txt"), std::string::npos) << out;
+  EXPECT_EQ(out.find("解凍中に書き込みｴﾗｰが生じました。"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(tmp.path() / "dest/good.txt"), "g");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp.path() / "dest")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"good.txt"});  // no temporary file of the failed members
+
+  EXPECT_EQ(Tool(tmp.str(), "t mixed.lzh", &out), 1);
+  EXPECT_NE(out.find("unlha: bad.txt: #:-32756 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("good.txt"), std::string::npos) << out;
 }
 
 // A hostile archive's names reach the terminal as \xNN, in the listing and

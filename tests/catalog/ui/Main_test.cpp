@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <chrono>
+
 #include "browse/ui/mask_editor.h"
 #include "catalog/journal.h"
 #include "catalog/ui/frmMenus.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/twips.h"
+#include "tests/catalog/not_a_file.h"
 #include "tests/catalog/ui/catalog_ui_fixture.h"
 #include "tests/qt_wait.h"
 #include "tests/state/placement_wait.h"
@@ -381,6 +384,52 @@ TEST_F(MainWindow, ReturnAndTheCloseBoxSaveThePlacementAndGoBack) {
   // The next opening takes the stored placement.
   Main* m = Open();
   EXPECT_EQ(m->geometry(), ui::TwipsRect(1500, 1200, 9000, 5000));
+}
+
+// The window's start with what is not a file in the place of one of the
+// catalog's files: it opens at once, names a file it cannot go on without,
+// and changes nothing but a killed writer's temporary name.
+TEST_F(MainWindow, OpensAtOnceAndNamesAFileThatIsNotAFile) {
+  const struct {
+    const char* name;
+    bool temporary;
+  } names[] = {{"filebase.dat", false}, {"kankyo.dat", false},    {"kankyo5.dat", false},
+               {"catalog;lock", false}, {"catalog;journal", false}, {"catalog;journal;tmp", true},
+               {"56789123.tmp", true},  {"12345678.tmp", true}};
+  const sfs::path nowhere = tmp_.path() / "nowhere";
+  for (const auto& n : names) {
+    for (NotAFile kind : kNotAFiles) {
+      SCOPED_TRACE(std::string(n.name) + " as " + NotAFileName(kind));
+      sfs::remove_all(data_);
+      WriteSampleDisk(data_);
+      WriteBytes(data_ / "kankyo.dat", "1\r\n");
+      WriteBytes(data_ / "kankyo5.dat", "1\r\n");
+      PutNotAFile(data_ / n.name, kind, nowhere);
+      auto before = SafeSnapshot(data_);
+      boxes_.Clear();
+
+      const auto start = std::chrono::steady_clock::now();
+      Main* m = Open();
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_TRUE(m->isVisible());
+      const std::string name = n.name;
+      const bool must_tell = name == "filebase.dat" ||
+                             (name.rfind("kankyo", 0) == 0 && kind != NotAFile::DanglingLink) ||
+                             (n.temporary && kind == NotAFile::Folder);
+      if (must_tell) {
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+      }
+      for (const auto& box : boxes_.shown()) {
+        EXPECT_NE(box.text.find(name), std::string::npos) << box.text;
+        EXPECT_EQ(box.icon, ui::MsgIcon::Exclamation);
+      }
+      auto after = SafeSnapshot(data_);
+      if (n.temporary && kind != NotAFile::Folder) before.erase(name);  // cleared by the recovery
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(sfs::exists(sfs::symlink_status(nowhere)));
+      delete m;
+    }
+  }
 }
 
 }  // namespace

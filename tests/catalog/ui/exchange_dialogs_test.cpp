@@ -5,6 +5,9 @@
 #include "catalog/ui/frmDataIns.h"
 #include "catalog/ui/frmDataSave.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -95,6 +98,24 @@ TEST_F(ExchangeDialogs, ExportWritesTheFolderOnceAndTheSecondTimeSaysWhy) {
     d->Command2->click();
   });
   EXPECT_FALSE(m->List1->isVisible());
+}
+
+// The export dialog's start clears, in the folder it shows, the temporary
+// folder of an export that was killed.
+TEST_F(ExchangeDialogs, TheExportDialogsStartRemovesAKilledExportsFolder) {
+  WriteSampleDisk(data_);
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const sfs::path left = data_ / (".vu-export-" + std::to_string(gone) + "-0");
+  WriteBytes(left / "base.dat", SampleEntryBytes());
+  Main* m = ShowMain();
+  ExportFrom(m, [&](frmDataSave* d) {
+    EXPECT_EQ(d->Dir1->path(), data_.string());
+    EXPECT_FALSE(sfs::exists(left));
+    d->Command2->click();
+  });
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(ExchangeDialogs, ImportTakesTheHighlightedFolderAndTheCatalogWindowComesBackWithIt) {
