@@ -514,10 +514,11 @@ Status RecoverLocked(const CatalogStore& store, RecoveryReport& report) {
     report.disks = DisksOf(j);
     Outcome out = Outcome::Finished;
     if (Status s = Apply(store, j, out); !s) {
-      // A catalog that cannot be written now may take the change later;
-      // any other failure stays, run after run, until the journal is put
-      // aside.
-      if (s.kind == StoreError::ReadOnly || s.kind == StoreError::Busy) return s;
+      // A catalog that cannot be written now (read-only, busy, its disk
+      // full) may take the change later, so its journal must stay; any other
+      // failure stays, run after run, until the journal is put aside.
+      const bool full = s.err == ENOSPC || s.err == EDQUOT;
+      if (s.kind == StoreError::ReadOnly || s.kind == StoreError::Busy || full) return s;
       report.kind = RecoveryReport::Kind::Refused;
       report.error = "途中で止まった変更を続けられません: " + s.error;
       return Status::Ok();

@@ -16,7 +16,9 @@ namespace vu::catalog {
 
 Status FileFailure(const std::string& where, const char* what, int err) {
   const StoreError kind = err == ENOENT ? StoreError::NotFound : StoreError::Io;
-  return Status::Fail(kind, where + ": " + fs::OpenErrorText(what, err));
+  Status s = Status::Fail(kind, where + ": " + fs::OpenErrorText(what, err));
+  s.err = err;
+  return s;
 }
 
 Status ReadCatalogFile(const std::string& path, const std::string& where, std::string& out) {

@@ -23,6 +23,7 @@ enum class StoreError {
 struct Status {
   StoreError kind = StoreError::None;
   std::string error;
+  int err = 0;  // the system's error number behind an Io failure, when there was one
 
   bool ok() const { return kind == StoreError::None; }
   explicit operator bool() const { return ok(); }

@@ -332,9 +332,7 @@ TEST_F(Journals, RepairMovesAsideAJournalItCannotUseAndTheCatalogWorksAgain) {
   Journal past_the_end;
   past_the_end.op = Journal::Op::Patch;
   past_the_end.disk = kDiskNameUtf8;
-  past_the_end.offset = 1 << 20;  // file.dat is a few records long
-  past_the_end.patch = "NEW";
-  past_the_end.original = "OLD";
+  past_the_end.patches = {{"file.dat", 1 << 20, "NEW", "OLD"}};  // file.dat is a few records long
   const struct {
     const char* what;
     std::function<void(const sfs::path&)> put;
@@ -372,6 +370,29 @@ TEST_F(Journals, RepairMovesAsideAJournalItCannotUseAndTheCatalogWorksAgain) {
   }
   EXPECT_EQ(ReadBytes(tmp_.path() / "catalog;journal.damaged"), EncodeJournal(past_the_end));
   EXPECT_EQ(ReadBytes(tmp_.path() / "catalog;journal-2.damaged" / "inside"), "x");
+}
+
+// A full disk is no fault of the journal: recovery and repair leave it in
+// place, and once there is room the change is finished.
+TEST_F(Journals, AFullDiskLeavesTheJournalForLater) {
+  WriteBytes(tmp_.path() / kJournalFile, EncodeJournal(RenameJournal("EMPTY", "NEWNAME")));
+  for (int err : {ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(err);
+    ops::SetFaultPlan({0, ops::FaultPlan::Mode::Fail, err});
+    RecoveryReport report;
+    EXPECT_FALSE(RecoverCatalog(store_, report));
+    RepairReport repair;
+    EXPECT_FALSE(RepairCatalog(store_, /*drop_missing=*/false, repair));
+    ops::ClearFaultPlan();
+    EXPECT_FALSE(repair.moved_aside);
+    EXPECT_TRUE(sfs::exists(tmp_.path() / kJournalFile));
+    EXPECT_FALSE(sfs::exists(tmp_.path() / kJournalDamagedFile));
+  }
+  RecoveryReport report;
+  ASSERT_TRUE(RecoverCatalog(store_, report));
+  EXPECT_EQ(report.kind, RecoveryReport::Kind::Finished);
+  EXPECT_TRUE(sfs::is_directory(tmp_.path() / "NEWNAME"));
+  EXPECT_FALSE(sfs::exists(tmp_.path() / kJournalFile));
 }
 
 TEST_F(Journals, RecoveryFinishesAnInterruptedRenameAndSaysWhich) {
