@@ -43,6 +43,8 @@ class FileRecordReader {
   Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
   // Records in `bytes`, which must stay as they are while the reader is used.
   Status OpenBytes(std::string_view bytes);
+  // The records of a wide disk already opened (OpenWideDisk, WideDiskCheck).
+  void OpenWide(std::shared_ptr<const OpenedWide> wide, std::string_view disk);
 
   // Whole records in the file; every file of a wide disk.
   int count() const;
@@ -72,6 +74,8 @@ class DirRecordReader {
   Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
   bool wide() const { return wide_; }
   Status OpenBytes(std::string_view bytes);
+  // The folders of a wide disk already opened.
+  void OpenWide(const OpenedWide& wide, std::string_view disk);
 
   int count() const { return static_cast<int>(records_.size()); }
   // Record n (directory n-1), 1 <= n <= count().

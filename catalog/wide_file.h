@@ -45,6 +45,7 @@
 // disk's name, genre or registration date is here: the index keeps them.
 #pragma once
 
+#include "catalog/crc32_parts.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
 
@@ -96,6 +97,10 @@ class WideView {
   // sound file of this version.
   Status Open(std::string_view bytes, std::string_view where = kWideFile);
 
+  // Open's checks in parts, for a reader that spreads a big file over
+  // threads; the view may be read only once Finish has said it is sound.
+  class Check;
+
   int dir_count() const { return static_cast<int>(dirs_); }
   int file_count() const { return static_cast<int>(files_); }
   std::int64_t total_bytes() const { return total_; }
@@ -126,6 +131,7 @@ class WideView {
   const char* dir_at(int n) const { return dirs_at_ + static_cast<std::size_t>(n) * kWideDirSize; }
   const char* file_at(int n) const { return files_at_ + static_cast<std::size_t>(n - 1) * kWideFileSize; }
   std::string_view Text(const char* at) const;
+  bool TextInRange(const char* field) const;  // an offset and a length within the text area
 
   std::uint32_t dirs_ = 0, files_ = 0;
   std::int64_t total_ = 0, free_ = 0;
@@ -133,6 +139,32 @@ class WideView {
   const char* dirs_at_ = nullptr;
   const char* files_at_ = nullptr;
   const char* text_at_ = nullptr;
+  std::uint64_t text_bytes_ = 0;
+};
+
+class WideView::Check {
+ public:
+  // The header, the size and the folders, for a check in `parts` shares
+  // (at least one); false when those fail, and Finish then says why.
+  bool Begin(std::string_view bytes, int parts, std::string_view where = kWideFile);
+  int parts() const { return sum_.parts(); }
+  // The header's stamp of the record files, once Begin has read it.
+  const LegacyStamp& legacy() const { return view_.legacy(); }
+  // Share `part` of the body's sum and of the file records; distinct parts
+  // may be checked at once, each once.
+  void Part(int part);
+  // What Open gives for the bytes, once every part is checked: the same
+  // status, the first fault in Open's order. `view` is set only when sound.
+  Status Finish(WideView& view) const;
+
+ private:
+  WideView view_;
+  std::string where_;
+  Status early_;            // header and size
+  std::string dirs_fault_;  // the first folder that breaks an invariant
+  std::uint32_t want_sum_ = 0;
+  Crc32Parts sum_;
+  std::vector<std::string> file_faults_;  // per part, its first broken record
 };
 
 // The header alone: the true counts and bytes without reading the records.
