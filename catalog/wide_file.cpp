@@ -234,18 +234,9 @@ bool WideView::TextInRange(const char* field) const {
   return off + len <= text_bytes_;
 }
 
-std::string_view WideView::Text(const char* at) const {
-  return std::string_view(text_at_ + Get32(at), Get32(at + 4));
-}
-
 std::string_view WideView::DirName(int n) const { return Text(dir_at(n) + 8); }
 int WideView::Parent(int n) const { return static_cast<int>(Get32(dir_at(n))); }
 int WideView::LastFile(int n) const { return static_cast<int>(Get32(dir_at(n) + 4)); }
-std::string_view WideView::FileName(int n) const { return Text(file_at(n) + 12); }
-std::string_view WideView::FileTitle(int n) const { return Text(file_at(n) + 20); }
-std::string_view WideView::FileDate(int n) const { return std::string_view(file_at(n) + 28, kDateField); }
-int WideView::DirNo(int n) const { return static_cast<int>(Get32(file_at(n) + 8)); }
-std::int64_t WideView::Size(int n) const { return static_cast<std::int64_t>(Get64(file_at(n))); }
 
 DirRecord WideView::Dir(int n) const {
   return MakeDirRecord(std::string(DirName(n)), LastFile(n), Parent(n));

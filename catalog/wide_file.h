@@ -46,6 +46,7 @@
 #pragma once
 
 #include "catalog/crc32_parts.h"
+#include "catalog/le_bytes.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
 
@@ -112,12 +113,13 @@ class WideView {
   int Parent(int n) const;
   int LastFile(int n) const;
 
-  // File record n, 1 <= n <= file_count().
-  std::string_view FileName(int n) const;
-  std::string_view FileTitle(int n) const;
-  std::string_view FileDate(int n) const;
-  int DirNo(int n) const;
-  std::int64_t Size(int n) const;
+  // File record n, 1 <= n <= file_count(). Inline: the searches read them
+  // for a million records in a row.
+  std::string_view FileName(int n) const { return Text(file_at(n) + 12); }
+  std::string_view FileTitle(int n) const { return Text(file_at(n) + 20); }
+  std::string_view FileDate(int n) const { return std::string_view(file_at(n) + 28, kDateField); }
+  int DirNo(int n) const { return static_cast<int>(le::Get32(file_at(n) + 8)); }
+  std::int64_t Size(int n) const { return static_cast<std::int64_t>(le::Get64(file_at(n))); }
 
   // Folder n and file n as records (NameLen and TitleLen counted as code
   // page 932 counts them).
@@ -130,7 +132,7 @@ class WideView {
  private:
   const char* dir_at(int n) const { return dirs_at_ + static_cast<std::size_t>(n) * kWideDirSize; }
   const char* file_at(int n) const { return files_at_ + static_cast<std::size_t>(n - 1) * kWideFileSize; }
-  std::string_view Text(const char* at) const;
+  std::string_view Text(const char* at) const { return std::string_view(text_at_ + le::Get32(at), le::Get32(at + 4)); }
   bool TextInRange(const char* field) const;  // an offset and a length within the text area
 
   std::uint32_t dirs_ = 0, files_ = 0;

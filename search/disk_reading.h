@@ -78,6 +78,11 @@ class DiskReading {
     }
   }
 
+  // Lets go of the records (a wide disk's mapped wide.dat) once no worker
+  // reads them any more, so that each disk's pages are given back by the
+  // worker that ends it rather than all at once at the end.
+  void ReleaseRecords() { records_ = catalog::FileRecordReader(); }
+
   // The catalog path of directory `dir_no`, built once per directory; ""
   // (and a fault) when dir.dat cannot give it. Path and NoteFault may be
   // called from the workers of several pieces at once.

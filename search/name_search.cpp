@@ -59,6 +59,7 @@ struct NameSearch::State {
   std::vector<char> split;                          // the disk has check units
   std::unique_ptr<std::atomic<int>[]> parts_left;  // its check units not yet ended
   std::vector<char> checked;                        // they have all ended; under check_lock
+  std::unique_ptr<std::atomic<int>[]> reads_left;  // its pieces not yet ended
   std::mutex check_lock;
   std::condition_variable check_ended;
   // The rows of a run of records of one disk, and how many records it covered.
@@ -84,12 +85,14 @@ struct NameSearch::State {
     const std::size_t disk_count = request.disks.size();
     std::vector<std::size_t> checks, firsts, rest;
     parts_left = std::make_unique<std::atomic<int>[]>(disk_count);
+    reads_left = std::make_unique<std::atomic<int>[]>(disk_count);
     split.assign(disk_count, 0);
     checked.assign(disk_count, 0);
     for (std::size_t d = 0; d < disk_count; ++d) {
       const int count = request.disks[d].file_count;
       const int parts = count > kPieceRecords ? (count - 1) / kPieceRecords + 1 : 1;
       parts_left[d] = parts;
+      reads_left[d] = parts;
       if (parts > 1) {
         split[d] = 1;
         for (int part = 0; part < parts; ++part) {
@@ -139,6 +142,12 @@ struct NameSearch::State {
   void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
     const Piece& piece = pieces[piece_index];
     if (piece.check >= 0) return CheckPart(piece);
+    ReadPiece(piece_index, out);
+    if (reads_left[piece.disk].fetch_sub(1) == 1) disks[piece.disk].ReleaseRecords();
+  }
+
+  void ReadPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
+    const Piece& piece = pieces[piece_index];
     const std::size_t index = piece.disk;
     DiskReading& disk = disks[index];
     if (!split[index]) {
