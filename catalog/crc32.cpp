@@ -1,8 +1,10 @@
+#include "catalog/crc32_parts.h"
 #include "catalog/journal.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace vu::catalog {
@@ -33,6 +35,29 @@ std::uint32_t Crc32Changed(std::uint32_t crc, std::uint64_t len, std::uint64_t a
   for (std::size_t i = 0; i < diff.size(); ++i) diff[i] = static_cast<char>(before[i] ^ after[i]);
   const std::uint32_t raw = Crc32(diff) ^ Crc32(std::string(diff.size(), '\0'));
   return crc ^ Crc32Combine(raw, 0, len - at - diff.size());
+}
+
+void Crc32Parts::Begin(std::string_view bytes, int parts) {
+  bytes_ = bytes;
+  sums_.assign(static_cast<std::size_t>(std::max(parts, 1)), 0);
+}
+
+std::string_view Crc32Parts::Share(int part) const {
+  const std::size_t n = sums_.size(), p = static_cast<std::size_t>(part);
+  const std::size_t from = bytes_.size() / n * p + std::min(p, bytes_.size() % n);
+  const std::size_t to = bytes_.size() / n * (p + 1) + std::min(p + 1, bytes_.size() % n);
+  return bytes_.substr(from, to - from);
+}
+
+void Crc32Parts::Sum(int part) { sums_[static_cast<std::size_t>(part)] = Crc32(Share(part)); }
+
+std::uint32_t Crc32Parts::Total() const {
+  // zlib joins the sum of a share onto the sum of the bytes before it.
+  uLong total = sums_[0];
+  for (int p = 1; p < parts(); ++p) {
+    total = crc32_combine(total, sums_[static_cast<std::size_t>(p)], static_cast<z_off_t>(Share(p).size()));
+  }
+  return static_cast<std::uint32_t>(total);
 }
 
 }  // namespace vu::catalog

@@ -143,9 +143,8 @@ Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide) {
   return EncodeWideFile(disk, stamp, out.wide_dat);
 }
 
-Status CheckLegacyFiles(const WideView& wide, std::string_view file_dat, std::string_view dir_dat,
-                        const DiskEntry& entry, bool recompute) {
-  const LegacyStamp& want = wide.legacy();
+Status CheckLegacyShape(const LegacyStamp& want, std::string_view file_dat, std::string_view dir_dat,
+                        const DiskEntry& entry) {
   if (static_cast<std::uint32_t>(entry.DirCount) + 1 != want.dirs ||
       static_cast<std::uint32_t>(entry.FileCount) != want.files) {
     return Damaged("filebase.dat の DirCount と FileCount が wide.dat と合いません");
@@ -155,10 +154,26 @@ Status CheckLegacyFiles(const WideView& wide, std::string_view file_dat, std::st
       file_dat.size() % kFileRecordSize != 0) {
     return Damaged("file.dat または dir.dat の大きさが wide.dat と合いません");
   }
-  const LegacyStamp got = StampOf(file_dat, dir_dat, static_cast<int>(want.dirs), static_cast<int>(want.files));
-  if (got.dir_crc != want.dir_crc || got.file_crc != want.file_crc) {
+  return Status::Ok();
+}
+
+std::string_view StampedFileRecords(const LegacyStamp& want, std::string_view file_dat) {
+  return file_dat.substr(0, static_cast<std::size_t>(want.files) * kFileRecordSize);
+}
+
+Status CheckLegacySums(const LegacyStamp& want, std::uint32_t file_crc, std::string_view dir_dat) {
+  if (Crc32(dir_dat.substr(0, static_cast<std::size_t>(want.dirs) * kDirRecordSize)) != want.dir_crc ||
+      file_crc != want.file_crc) {
     return Damaged("file.dat または dir.dat が wide.dat と合いません (チェックサム)");
   }
+  return Status::Ok();
+}
+
+Status CheckLegacyFiles(const WideView& wide, std::string_view file_dat, std::string_view dir_dat,
+                        const DiskEntry& entry, bool recompute) {
+  const LegacyStamp& want = wide.legacy();
+  if (Status s = CheckLegacyShape(want, file_dat, dir_dat, entry); !s) return s;
+  if (Status s = CheckLegacySums(want, Crc32(StampedFileRecords(want, file_dat)), dir_dat); !s) return s;
   if (!recompute) return Status::Ok();
   // The view needs the folders up to the layout's last one and at most
   // its 32,767 files.

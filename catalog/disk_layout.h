@@ -87,5 +87,12 @@ LegacyStamp StampOf(std::string_view file_dat, std::string_view dir_dat, int dir
 // import). file.dat may hold stale records after the view's last one.
 Status CheckLegacyFiles(const WideView& wide, std::string_view file_dat, std::string_view dir_dat,
                         const DiskEntry& entry, bool recompute);
+// The stamp's quick checks apart, for a reader that sums file.dat itself:
+// the counts and sizes, then the sums (`file_crc` of the stamped records).
+Status CheckLegacyShape(const LegacyStamp& want, std::string_view file_dat, std::string_view dir_dat,
+                        const DiskEntry& entry);
+Status CheckLegacySums(const LegacyStamp& want, std::uint32_t file_crc, std::string_view dir_dat);
+// The bytes of file.dat the stamp sums.
+std::string_view StampedFileRecords(const LegacyStamp& want, std::string_view file_dat);
 
 }  // namespace vu::catalog

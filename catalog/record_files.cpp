@@ -110,8 +110,12 @@ Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk, 
   wide_.reset();
   where_ = std::string(disk) + "/" + kWideFile;
   if (which == Records::Whole) {
-    if (Status s = OpenWideDisk(store, disk, wide_); !s) return s;
-    if (wide_) return Status::Ok();
+    std::shared_ptr<const OpenedWide> wide;
+    if (Status s = OpenWideDisk(store, disk, wide); !s) return s;
+    if (wide) {
+      OpenWide(std::move(wide), disk);
+      return Status::Ok();
+    }
   }
   std::string path;
   if (Status s = store.DiskFilePath(disk, kFileRecordsFile, path); !s) return s;
@@ -120,6 +124,12 @@ Status FileRecordReader::Open(const CatalogStore& store, std::string_view disk, 
   if (Status s = io->OpenFile(path, where_); !s) return s;
   io_ = std::move(io);
   return Status::Ok();
+}
+
+void FileRecordReader::OpenWide(std::shared_ptr<const OpenedWide> wide, std::string_view disk) {
+  io_.reset();
+  wide_ = std::move(wide);
+  where_ = std::string(disk) + "/" + kWideFile;
 }
 
 Status FileRecordReader::OpenBytes(std::string_view bytes) {
@@ -192,7 +202,10 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk, R
   if (which == Records::Whole) {
     if (Status s = OpenWideDisk(store, disk, wide); !s) return s;
   }
-  if (wide) return OpenFrom(disk, wide.get(), {});
+  if (wide) {
+    OpenWide(*wide, disk);
+    return Status::Ok();
+  }
   std::string where = std::string(disk) + "/" + kDirRecordsFile;
   detail::RecordIo io(kDirRecordSize);
   if (Status s = io.OpenFile(path, where); !s) return s;
@@ -217,13 +230,17 @@ Status DirRecordReader::OpenFrom(std::string_view disk, const OpenedWide* wide, 
     where_ = std::string(disk) + "/" + kDirRecordsFile;
     return s;
   }
+  OpenWide(*wide, disk);
+  return Status::Ok();
+}
+
+void DirRecordReader::OpenWide(const OpenedWide& wide, std::string_view disk) {
   wide_ = true;
   where_ = std::string(disk) + "/" + kWideFile;
   records_.clear();
-  records_.reserve(static_cast<std::size_t>(wide->view.dir_count()));
-  for (int n = 0; n < wide->view.dir_count(); ++n) records_.push_back(wide->view.Dir(n));
+  records_.reserve(static_cast<std::size_t>(wide.view.dir_count()));
+  for (int n = 0; n < wide.view.dir_count(); ++n) records_.push_back(wide.view.Dir(n));
   errors_.assign(records_.size(), std::string());
-  return Status::Ok();
 }
 
 Status DirRecordReader::OpenBytes(std::string_view bytes) {

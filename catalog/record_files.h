@@ -43,6 +43,8 @@ class FileRecordReader {
   Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
   // Records in `bytes`, which must stay as they are while the reader is used.
   Status OpenBytes(std::string_view bytes);
+  // The records of a wide disk already opened (OpenWideDisk, WideDiskCheck).
+  void OpenWide(std::shared_ptr<const OpenedWide> wide, std::string_view disk);
 
   // Whole records in the file; every file of a wide disk.
   int count() const;
@@ -75,6 +77,8 @@ class DirRecordReader {
   // The folders of a disk opened already (an edit's, under the lock):
   // wide.dat's when `wide` is set, else dir.dat's `dir_dat`.
   Status OpenFrom(std::string_view disk, const OpenedWide* wide, std::string_view dir_dat);
+  // The folders of a wide disk already opened.
+  void OpenWide(const OpenedWide& wide, std::string_view disk);
 
   int count() const { return static_cast<int>(records_.size()); }
   // Record n (directory n-1), 1 <= n <= count().

@@ -48,31 +48,64 @@ Status MissingOrNarrow(const CatalogStore& store, std::string_view disk) {
 
 Status OpenWideDisk(const CatalogStore& store, std::string_view disk, std::shared_ptr<const OpenedWide>& out,
                     const DiskEntry* entry) {
-  out.reset();
-  if (Status s = CheckDiskName(disk); !s) return s;
-  auto opened = std::make_shared<OpenedWide>();
-  const std::string where = std::string(disk) + "/" + kWideFile;
-  if (int e = Map(store, disk, kWideFile, opened->bytes)) {
-    if (e == ENOENT) return MissingOrNarrow(store, disk);
-    return FileFailure(where, "開けません", e);
-  }
-  if (Status s = opened->view.Open(opened->bytes.bytes(), where); !s) return s;
+  WideDiskCheck check;
+  if (check.Begin(store, disk, 1, entry)) check.Part(0);
+  return check.Finish(out);
+}
 
+bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry) {
+  *this = WideDiskCheck();
+  disk_ = std::string(disk);
+  file_sum_.Begin({}, parts);
+  if (Status s = CheckDiskName(disk); !s) {
+    early_ = s;
+    return false;
+  }
+  opened_ = std::make_shared<OpenedWide>();
+  const std::string where = disk_ + "/" + kWideFile;
+  if (int e = Map(store, disk, kWideFile, opened_->bytes)) {
+    opened_.reset();
+    early_ = e == ENOENT ? MissingOrNarrow(store, disk) : FileFailure(where, "開けません", e);
+    return false;
+  }
+  if (!wide_.Begin(opened_->bytes.bytes(), parts, where)) return false;
+
+  // What comes after wide.dat's own checks is found now and told after them.
   DiskEntry found;
   if (!entry) {
-    if (Status s = store.FindDiskEntry(disk, found); !s) return s;
+    late_ = store.FindDiskEntry(disk, found);
     entry = &found;
   }
-  fs::MappedFile files, dirs;
-  for (auto [file, map] : {std::pair{kFileRecordsFile, &files}, std::pair{kDirRecordsFile, &dirs}}) {
+  for (auto [file, map] : {std::pair{kFileRecordsFile, &files_}, std::pair{kDirRecordsFile, &dirs_}}) {
+    if (!late_) break;
     if (int e = Map(store, disk, file, *map)) {
-      return FileFailure(std::string(disk) + "/" + file, "開けません", e);
+      late_ = FileFailure(disk_ + "/" + file, "開けません", e);
     }
   }
-  if (Status s = CheckLegacyFiles(opened->view, files.bytes(), dirs.bytes(), *entry, false); !s) {
-    return Damaged(disk, s.error);
+  // The header's stamp is used before the body's sum is checked: what is
+  // found with a stamp the sum then refuses is never told.
+  const LegacyStamp& stamp = wide_.legacy();
+  if (late_) {
+    if (Status s = CheckLegacyShape(stamp, files_.bytes(), dirs_.bytes(), *entry); !s) late_ = Damaged(disk, s.error);
   }
-  out = std::move(opened);
+  if (late_) file_sum_.Begin(StampedFileRecords(stamp, files_.bytes()), wide_.parts());
+  return true;
+}
+
+void WideDiskCheck::Part(int part) {
+  wide_.Part(part);
+  file_sum_.Sum(part);
+}
+
+Status WideDiskCheck::Finish(std::shared_ptr<const OpenedWide>& out) {
+  out.reset();
+  if (!early_ || !opened_) return early_;
+  if (Status s = wide_.Finish(opened_->view); !s) return s;
+  if (!late_) return late_;
+  if (Status s = CheckLegacySums(opened_->view.legacy(), file_sum_.Total(), dirs_.bytes()); !s) {
+    return Damaged(disk_, s.error);
+  }
+  out = opened_;
   return Status::Ok();
 }
 

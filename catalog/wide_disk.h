@@ -34,6 +34,31 @@ struct OpenedWide {
 Status OpenWideDisk(const CatalogStore& store, std::string_view disk, std::shared_ptr<const OpenedWide>& out,
                     const DiskEntry* entry = nullptr);
 
+// OpenWideDisk's work in parts, for a reader that spreads a big disk's
+// checks over threads: Begin maps the files and checks what is quick,
+// Part(i) for every i < parts() (distinct parts at once) sums and checks a
+// share of wide.dat and of the file.dat records it stamps, and Finish gives
+// what OpenWideDisk gives, with the same status.
+class WideDiskCheck {
+ public:
+  // `parts` at least one. False when the disk is not wide or is refused
+  // before any part: Finish then gives the status (Ok and a null disk for
+  // one that is not wide).
+  bool Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry = nullptr);
+  int parts() const { return wide_.parts(); }
+  void Part(int part);
+  Status Finish(std::shared_ptr<const OpenedWide>& out);
+
+ private:
+  std::string disk_;
+  std::shared_ptr<OpenedWide> opened_;
+  WideView::Check wide_;
+  Status early_;  // what ends the check before its parts
+  Status late_;   // the first fault of the index or the record files, told after wide.dat's own
+  fs::MappedFile files_, dirs_;
+  Crc32Parts file_sum_;
+};
+
 // The true size of a disk: the index entry's values for a disk that is not
 // wide, wide.dat's header for one that is.
 struct DiskTotals {

@@ -134,89 +134,118 @@ Status ReadWideHeader(std::string_view bytes, WideHeader& out, std::string_view 
 }
 
 Status WideView::Open(std::string_view bytes, std::string_view where) {
-  *this = WideView();
+  Check check;
+  if (check.Begin(bytes, 1, where)) check.Part(0);
+  return check.Finish(*this);
+}
+
+bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view where) {
+  *this = Check();
+  where_ = std::string(where);
+  sum_.Begin({}, parts);
+  file_faults_.assign(static_cast<std::size_t>(sum_.parts()), std::string());
+  parts_used_.assign(static_cast<std::size_t>(sum_.parts()), 0);
   WideHeader h;
-  if (Status s = ReadWideHeader(bytes, h, where); !s) return s;
+  if (Status s = ReadWideHeader(bytes, h, where); !s) {
+    early_ = s;
+    return false;
+  }
   const char* p = bytes.data();
   const std::uint64_t text = Get64(p + 40);
   const std::uint64_t want = kWideHeaderSize + static_cast<std::uint64_t>(h.dirs) * kWideDirSize +
                              static_cast<std::uint64_t>(h.files) * kWideFileSize + text;
-  if (bytes.size() < want) return Damaged(where, "途中で切れています");
-  if (bytes.size() > want) return Damaged(where, "終わりの後ろに余分なバイトがあります");
-  if (Get32(p + 48) != Crc32(bytes.substr(kWideHeaderSize))) return Damaged(where, "チェックサムが合いません");
+  if (bytes.size() != want) {
+    early_ = Damaged(where, bytes.size() < want ? "途中で切れています" : "終わりの後ろに余分なバイトがあります");
+    return false;
+  }
+  want_sum_ = Get32(p + 48);
+  sum_.Begin(bytes.substr(kWideHeaderSize), parts);
 
-  version_ = h.version;
-  text_ = text;
-  body_crc_ = Get32(p + 48);
-  dirs_ = static_cast<std::uint32_t>(h.dirs);
-  files_ = static_cast<std::uint32_t>(h.files);
-  total_ = h.TotalBytes;
-  free_ = h.FreeBytes;
-  legacy_ = h.legacy;
-  dirs_at_ = p + kWideHeaderSize;
-  files_at_ = dirs_at_ + static_cast<std::size_t>(dirs_) * kWideDirSize;
-  text_at_ = files_at_ + static_cast<std::size_t>(files_) * kWideFileSize;
+  WideView& v = view_;
+  v.version_ = h.version;
+  v.text_ = text;
+  v.body_crc_ = want_sum_;
+  v.dirs_ = static_cast<std::uint32_t>(h.dirs);
+  v.files_ = static_cast<std::uint32_t>(h.files);
+  v.total_ = h.TotalBytes;
+  v.free_ = h.FreeBytes;
+  v.legacy_ = h.legacy;
+  v.dirs_at_ = p + kWideHeaderSize;
+  v.files_at_ = v.dirs_at_ + static_cast<std::size_t>(v.dirs_) * kWideDirSize;
+  v.text_at_ = v.files_at_ + static_cast<std::size_t>(v.files_) * kWideFileSize;
 
-  std::uint64_t used = 0;
-  auto text_ok = [&](const char* field) {
-    const std::uint64_t end = std::uint64_t{Get32(field)} + Get32(field + 4);
-    used = std::max(used, end);
-    return end <= text;
-  };
+  // The folders are few beside the files: checked here, so that every part
+  // can find the folder its first file lies in.
   std::uint32_t last_before = 0;
-  for (std::uint32_t n = 0; n < dirs_; ++n) {
-    const char* r = dir_at(static_cast<int>(n));
+  for (std::uint32_t n = 0; n < v.dirs_ && dirs_fault_.empty(); ++n) {
+    const char* r = v.dir_at(static_cast<int>(n));
     const std::uint32_t parent = Get32(r), last = Get32(r + 4);
     const std::string rec = "フォルダ " + std::to_string(n);
     if (n == 0 ? parent != 0 : parent >= n) {
-      *this = WideView();
-      return Damaged(where, rec + " の Parent (" + std::to_string(parent) + ") が範囲外です");
-    }
-    if (last < last_before || last > files_) {
-      *this = WideView();
-      return Damaged(where, rec + " の LastFile (" + std::to_string(last) + ") が範囲外です");
-    }
-    if (!text_ok(r + 8)) {
-      *this = WideView();
-      return Damaged(where, rec + " の名前が範囲外です");
+      dirs_fault_ = rec + " の Parent (" + std::to_string(parent) + ") が範囲外です";
+    } else if (last < last_before || last > v.files_) {
+      dirs_fault_ = rec + " の LastFile (" + std::to_string(last) + ") が範囲外です";
+    } else if (!v.TextInRange(r + 8, dirs_used_)) {
+      dirs_fault_ = rec + " の名前が範囲外です";
     }
     last_before = last;
   }
-  if (last_before != files_) {
-    *this = WideView();
-    return Damaged(where, "最後のフォルダの LastFile (" + std::to_string(last_before) + ") がファイル数 (" +
-                              std::to_string(files_) + ") と違います");
+  if (dirs_fault_.empty() && last_before != v.files_) {
+    dirs_fault_ = "最後のフォルダの LastFile (" + std::to_string(last_before) + ") がファイル数 (" +
+                  std::to_string(v.files_) + ") と違います";
   }
-  std::uint32_t dir = 0;
-  for (std::uint32_t i = 1; i <= files_; ++i) {
-    const char* r = file_at(static_cast<int>(i));
-    while (Get32(dir_at(static_cast<int>(dir)) + 4) < i) ++dir;
-    if (Get32(r + 8) != dir || Get64(r) > static_cast<std::uint64_t>(INT64_MAX) || !text_ok(r + 12) ||
-        !text_ok(r + 20)) {
-      *this = WideView();
-      return Damaged(where, std::to_string(i) + " 件目のファイルのレコードが壊れています");
+  return true;
+}
+
+void WideView::Check::Part(int part) {
+  sum_.Sum(part);
+  if (!dirs_fault_.empty()) return;
+  const WideView& v = view_;
+  const std::uint64_t n = static_cast<std::uint64_t>(parts()), p = static_cast<std::uint64_t>(part);
+  const auto from = static_cast<std::uint32_t>(v.files_ * p / n + 1);
+  const auto to = static_cast<std::uint32_t>(v.files_ * (p + 1) / n);
+  if (from > to) return;
+  // The first folder whose range reaches `from`: LastFile never goes down.
+  std::uint32_t lo = 0, hi = v.dirs_ - 1;
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (Get32(v.dir_at(static_cast<int>(mid)) + 4) < from) lo = mid + 1; else hi = mid;
+  }
+  std::uint32_t dir = lo;
+  std::uint64_t& used = parts_used_[static_cast<std::size_t>(part)];
+  for (std::uint32_t i = from; i <= to; ++i) {
+    const char* r = v.file_at(static_cast<int>(i));
+    while (Get32(v.dir_at(static_cast<int>(dir)) + 4) < i) ++dir;
+    if (Get32(r + 8) != dir || Get64(r) > static_cast<std::uint64_t>(INT64_MAX) || !v.TextInRange(r + 12, used) ||
+        !v.TextInRange(r + 20, used)) {
+      file_faults_[static_cast<std::size_t>(part)] = std::to_string(i) + " 件目のファイルのレコードが壊れています";
+      return;
     }
   }
-  text_used_ = used;
+}
+
+Status WideView::Check::Finish(WideView& view) const {
+  view = WideView();
+  if (!early_) return early_;
+  if (sum_.Total() != want_sum_) return Damaged(where_, "チェックサムが合いません");
+  if (!dirs_fault_.empty()) return Damaged(where_, dirs_fault_);
+  for (const std::string& fault : file_faults_) {
+    if (!fault.empty()) return Damaged(where_, fault);
+  }
+  view = view_;
+  view.text_used_ = std::max(dirs_used_, *std::max_element(parts_used_.begin(), parts_used_.end()));
   return Status::Ok();
 }
 
-// Held to the text area: a title written in place while the file is
-// mapped here (catalog_changes.h's patches) must not lead outside it, even
-// when its two fields are read half old, half new.
-std::string_view WideView::Text(const char* at) const {
-  const std::uint64_t off = std::min<std::uint64_t>(Get32(at), text_);
-  return std::string_view(text_at_ + off, std::min<std::uint64_t>(Get32(at + 4), text_ - off));
+bool WideView::TextInRange(const char* field, std::uint64_t& used) const {
+  const std::uint64_t end = std::uint64_t{Get32(field)} + Get32(field + 4);
+  used = std::max(used, end);
+  return end <= text_;
 }
 
 std::string_view WideView::DirName(int n) const { return Text(dir_at(n) + 8); }
 int WideView::Parent(int n) const { return static_cast<int>(Get32(dir_at(n))); }
 int WideView::LastFile(int n) const { return static_cast<int>(Get32(dir_at(n) + 4)); }
-std::string_view WideView::FileName(int n) const { return Text(file_at(n) + 12); }
-std::string_view WideView::FileTitle(int n) const { return Text(file_at(n) + 20); }
-std::string_view WideView::FileDate(int n) const { return std::string_view(file_at(n) + 28, kDateField); }
-int WideView::DirNo(int n) const { return static_cast<int>(Get32(file_at(n) + 8)); }
-std::int64_t WideView::Size(int n) const { return static_cast<std::int64_t>(Get64(file_at(n))); }
 
 DirRecord WideView::Dir(int n) const {
   return MakeDirRecord(std::string(DirName(n)), LastFile(n), Parent(n));

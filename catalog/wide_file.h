@@ -54,6 +54,8 @@
 // disk's name, genre or registration date is here: the index keeps them.
 #pragma once
 
+#include "catalog/crc32_parts.h"
+#include "catalog/le_bytes.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
 
@@ -110,6 +112,10 @@ class WideView {
   // sound file of this version.
   Status Open(std::string_view bytes, std::string_view where = kWideFile);
 
+  // Open's checks in parts, for a reader that spreads a big file over
+  // threads; the view may be read only once Finish has said it is sound.
+  class Check;
+
   int dir_count() const { return static_cast<int>(dirs_); }
   int file_count() const { return static_cast<int>(files_); }
   std::int64_t total_bytes() const { return total_; }
@@ -127,12 +133,13 @@ class WideView {
   int Parent(int n) const;
   int LastFile(int n) const;
 
-  // File record n, 1 <= n <= file_count().
-  std::string_view FileName(int n) const;
-  std::string_view FileTitle(int n) const;
-  std::string_view FileDate(int n) const;
-  int DirNo(int n) const;
-  std::int64_t Size(int n) const;
+  // File record n, 1 <= n <= file_count(). Inline: the searches read them
+  // for a million records in a row.
+  std::string_view FileName(int n) const { return Text(file_at(n) + 12); }
+  std::string_view FileTitle(int n) const { return Text(file_at(n) + 20); }
+  std::string_view FileDate(int n) const { return std::string_view(file_at(n) + 28, kDateField); }
+  int DirNo(int n) const { return static_cast<int>(le::Get32(file_at(n) + 8)); }
+  std::int64_t Size(int n) const { return static_cast<std::int64_t>(le::Get64(file_at(n))); }
 
   // Folder n and file n as records (NameLen and TitleLen counted as code
   // page 932 counts them).
@@ -145,7 +152,16 @@ class WideView {
  private:
   const char* dir_at(int n) const { return dirs_at_ + static_cast<std::size_t>(n) * kWideDirSize; }
   const char* file_at(int n) const { return files_at_ + static_cast<std::size_t>(n - 1) * kWideFileSize; }
-  std::string_view Text(const char* at) const;
+  // Held to the text area: a title written in place while the file is
+  // mapped here (catalog_changes.h's patches) must not lead outside it,
+  // even when its two fields are read half old, half new.
+  std::string_view Text(const char* at) const {
+    const std::uint64_t off = std::min<std::uint64_t>(le::Get32(at), text_);
+    return std::string_view(text_at_ + off, std::min<std::uint64_t>(le::Get32(at + 4), text_ - off));
+  }
+  // An offset and a length within the text area; `used` keeps the furthest
+  // end seen.
+  bool TextInRange(const char* field, std::uint64_t& used) const;
 
   std::uint32_t dirs_ = 0, files_ = 0;
   std::int64_t total_ = 0, free_ = 0;
@@ -156,6 +172,33 @@ class WideView {
   const char* dirs_at_ = nullptr;
   const char* files_at_ = nullptr;
   const char* text_at_ = nullptr;
+};
+
+class WideView::Check {
+ public:
+  // The header, the size and the folders, for a check in `parts` shares
+  // (at least one); false when those fail, and Finish then says why.
+  bool Begin(std::string_view bytes, int parts, std::string_view where = kWideFile);
+  int parts() const { return sum_.parts(); }
+  // The header's stamp of the record files, once Begin has read it.
+  const LegacyStamp& legacy() const { return view_.legacy(); }
+  // Share `part` of the body's sum and of the file records; distinct parts
+  // may be checked at once, each once.
+  void Part(int part);
+  // What Open gives for the bytes, once every part is checked: the same
+  // status, the first fault in Open's order. `view` is set only when sound.
+  Status Finish(WideView& view) const;
+
+ private:
+  WideView view_;
+  std::string where_;
+  Status early_;            // header and size
+  std::string dirs_fault_;  // the first folder that breaks an invariant
+  std::uint32_t want_sum_ = 0;
+  Crc32Parts sum_;
+  std::vector<std::string> file_faults_;  // per part, its first broken record
+  std::uint64_t dirs_used_ = 0;           // the furthest end of a folder's name
+  std::vector<std::uint64_t> parts_used_; // per part, the furthest end of its texts
 };
 
 // The header alone: the true counts and bytes without reading the records.

@@ -44,14 +44,18 @@ class DiskPipeline {
     for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Run(); });
   }
 
-  // Worker side: false once cancelled (the chunk is dropped).
+  // Worker side: false once cancelled (the chunk is dropped). The consumer
+  // is woken only when it waits for this disk and a few chunks are there:
+  // a wake-up costs more than the records of a chunk.
   bool Push(std::size_t disk, Chunk&& chunk) {
     if (cancelled_.load(std::memory_order_relaxed)) return false;
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       queues_[disk].push_back(std::move(chunk));
+      wake = waiting_ && disk == next_ && queues_[disk].size() >= kWakeChunks;
     }
-    ready_.notify_all();
+    if (wake) ready_.notify_one();
     return true;
   }
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -71,10 +75,13 @@ class DiskPipeline {
     };
     drain();
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    waiting_ = true;
     while (out.empty() && next_ < queues_.size() && !cancelled() &&
            ready_.wait_until(lock, deadline) != std::cv_status::timeout) {
       drain();
     }
+    waiting_ = false;
+    drain();  // what came since the last wake-up, had it not been enough to wake for
     return next_ == queues_.size();
   }
 
@@ -94,11 +101,13 @@ class DiskPipeline {
       if (taken >= queues_.size() || cancelled()) return;
       const std::size_t disk = take_order_.empty() ? taken : take_order_[taken];
       work_(disk, *this);
+      bool wake = false;
       {
         std::lock_guard lock(mutex_);
         ended_[disk] = true;
+        wake = waiting_ && disk == next_;
       }
-      ready_.notify_all();
+      if (wake) ready_.notify_one();
     }
   }
 
@@ -112,6 +121,8 @@ class DiskPipeline {
   std::vector<std::deque<Chunk>> queues_;
   std::vector<bool> ended_;
   std::size_t next_ = 0;  // the first disk not yet finished and taken
+  bool waiting_ = false;  // the consumer waits in Take
+  static constexpr std::size_t kWakeChunks = 8;
 };
 
 }  // namespace vu::search

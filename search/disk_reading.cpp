@@ -5,23 +5,61 @@
 namespace vu::search {
 
 bool DiskReading::Open(const catalog::CatalogStore& store, const SearchDisk& disk) {
+  Begin(store, disk, 1);
+  CheckPart(0);
+  return Finish();
+}
+
+void DiskReading::Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts) {
   disk_ = disk.name;
-  if (catalog::Status s = dirs_.Open(store, disk.name); !s) {
+  file_count_ = disk.file_count;
+  store_ = &store;
+  check_ = std::make_unique<catalog::WideDiskCheck>();
+  checking_ = check_->Begin(store, disk.name, parts);
+}
+
+void DiskReading::CheckPart(int part) {
+  if (checking_) check_->Part(part);
+}
+
+bool DiskReading::Finish() {
+  std::shared_ptr<const catalog::OpenedWide> wide;
+  const catalog::Status s = check_->Finish(wide);
+  check_.reset();
+  if (wide) return OpenReaders(catalog::Records::Whole, std::move(wide));
+  if (s && !checking_) return OpenReaders(catalog::Records::AsStored);  // not wide
+  if (!checking_) return OpenReaders(catalog::Records::Whole);  // each reader says what it meets
+  // wide.dat refused: both readers would give its fault.
+  NoteFault(s.error);
+  return file_count_ <= 0;
+}
+
+bool DiskReading::OpenReaders(catalog::Records which, std::shared_ptr<const catalog::OpenedWide> wide) {
+  const catalog::CatalogStore& store = *store_;
+  catalog::Status s;
+  if (wide) {
+    dirs_.OpenWide(*wide, disk_);
+  } else {
+    s = dirs_.Open(store, disk_, which);
+  }
+  if (!s) {
     NoteFault(s.error);
   } else {
     dirs_open_ = true;
     paths_.assign(static_cast<std::size_t>(dirs_.count()), std::string());
     path_known_.assign(paths_.size(), 0);
   }
-  if (disk.file_count <= 0) return true;
-  if (catalog::Status s = records_.Open(store, disk.name); !s) {
+  if (file_count_ <= 0) return true;
+  if (wide) {
+    records_.OpenWide(std::move(wide), disk_);
+  } else if (s = records_.Open(store, disk_, which); !s) {
     NoteFault(s.error);
     return false;
   }
-  readable_ = std::min(disk.file_count, records_.count());
-  if (readable_ < disk.file_count) {
-    NoteFault(disk.name + "/" + catalog::kFileRecordsFile + " には " + std::to_string(records_.count()) +
-              " 件しかありません (索引では " + std::to_string(disk.file_count) + " 件)");
+  readable_ = std::min(file_count_, records_.count());
+  if (readable_ < file_count_) {
+    NoteFault(disk_ + "/" + catalog::kFileRecordsFile + " には " + std::to_string(records_.count()) +
+              " 件しかありません (索引では " + std::to_string(file_count_) + " 件)");
   }
   return true;
 }

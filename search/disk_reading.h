@@ -12,6 +12,7 @@
 
 #include "catalog/catalog_store.h"
 #include "catalog/record_files.h"
+#include "catalog/wide_disk.h"
 #include "search/search_types.h"
 
 namespace vu::search {
@@ -21,6 +22,15 @@ class DiskReading {
   // Opens both record files. False when file.dat cannot be read at all; a
   // dir.dat that cannot be read is a fault, and every path is then "".
   bool Open(const catalog::CatalogStore& store, const SearchDisk& disk);
+
+  // The same in parts, for a disk big enough to be read by several workers:
+  // Begin, then CheckPart(i) for every i < parts (distinct parts at once),
+  // then Finish, which gives what Open gives. A wide disk's sums and
+  // records are checked in the parts; nothing is read from it before Finish
+  // has found it sound. `store` must outlive Finish.
+  void Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts);
+  void CheckPart(int part);
+  bool Finish();
 
   // The records there are to read: FileCount, or fewer when file.dat is
   // shorter (a fault).
@@ -68,6 +78,11 @@ class DiskReading {
     }
   }
 
+  // Lets go of the records (a wide disk's mapped wide.dat) once no worker
+  // reads them any more, so that each disk's pages are given back by the
+  // worker that ends it rather than all at once at the end.
+  void ReleaseRecords() { records_ = catalog::FileRecordReader(); }
+
   // The catalog path of directory `dir_no`, built once per directory; ""
   // (and a fault) when dir.dat cannot give it. Path and NoteFault may be
   // called from the workers of several pieces at once.
@@ -79,8 +94,14 @@ class DiskReading {
 
  private:
   void AddReason(std::string reason);  // with lock_ held
+  // Both readers opened on their own (`which`), or on the checked wide disk.
+  bool OpenReaders(catalog::Records which, std::shared_ptr<const catalog::OpenedWide> wide = nullptr);
 
   std::string disk_;
+  int file_count_ = 0;
+  const catalog::CatalogStore* store_ = nullptr;
+  std::unique_ptr<catalog::WideDiskCheck> check_;
+  bool checking_ = false;  // Begin found wide.dat and left its parts to check
   catalog::FileRecordReader records_;
   catalog::DirRecordReader dirs_;
   bool dirs_open_ = false;

@@ -1,6 +1,8 @@
 #include "search/name_search.h"
 
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -39,16 +41,27 @@ struct NameSearch::State {
   std::vector<DiskReading> disks;
   std::int64_t total = 0;
   // A wide disk of many records is read in pieces by several workers at
-  // once; the first worker to reach a disk opens it for the others.
+  // once. Its checks are spread the same way: a check unit for each piece
+  // sums and checks a share of the disk (the first to come opens it), the
+  // last one to end tells whether it is sound, and the disk's pieces are
+  // read only then. A disk of one piece is opened and checked by it.
   static constexpr int kPieceRecords = 64 * 1024;
   struct Piece {
     std::size_t disk = 0;
     int from = 1;  // the first record; pieces after a disk's first have from > 1
     int to = INT_MAX;
+    int check = -1;  // a check unit: the part of the disk it checks, of `parts`
+    int parts = 0;
   };
   std::vector<Piece> pieces;
   std::unique_ptr<std::once_flag[]> opening;
   std::vector<char> opened;
+  std::vector<char> split;                          // the disk has check units
+  std::unique_ptr<std::atomic<int>[]> parts_left;  // its check units not yet ended
+  std::vector<char> checked;                        // they have all ended; under check_lock
+  std::unique_ptr<std::atomic<int>[]> reads_left;  // its pieces not yet ended
+  std::mutex check_lock;
+  std::condition_variable check_ended;
   // The rows of a run of records of one disk, and how many records it covered.
   struct Run {
     std::vector<SearchRow> rows;
@@ -64,32 +77,85 @@ struct NameSearch::State {
   std::vector<DiskFault> faults;
 
   // Splits every disk into pieces, and gives the order the workers begin
-  // them in: each disk's first piece before any other, so the disks are
-  // opened side by side.
+  // them in: every check unit first, so none is left waiting behind a piece
+  // that waits for it, then each disk's first piece before any other, so
+  // the disks are opened side by side. The output keeps the units' order:
+  // a disk's check units, then its pieces.
   std::vector<std::size_t> MakePieces() {
-    std::vector<std::size_t> order;
-    std::vector<std::size_t> rest;
-    for (std::size_t d = 0; d < request.disks.size(); ++d) {
+    const std::size_t disk_count = request.disks.size();
+    std::vector<std::size_t> checks, firsts, rest;
+    parts_left = std::make_unique<std::atomic<int>[]>(disk_count);
+    reads_left = std::make_unique<std::atomic<int>[]>(disk_count);
+    split.assign(disk_count, 0);
+    checked.assign(disk_count, 0);
+    for (std::size_t d = 0; d < disk_count; ++d) {
       const int count = request.disks[d].file_count;
+      const int parts = count > kPieceRecords ? (count - 1) / kPieceRecords + 1 : 1;
+      parts_left[d] = parts;
+      reads_left[d] = parts;
+      if (parts > 1) {
+        split[d] = 1;
+        for (int part = 0; part < parts; ++part) {
+          checks.push_back(pieces.size());
+          pieces.push_back({d, 1, 0, part, parts});
+        }
+      }
       for (int from = 1;; from += kPieceRecords) {
         const bool last = count - from < kPieceRecords;
-        (from == 1 ? order : rest).push_back(pieces.size());
+        (from == 1 ? firsts : rest).push_back(pieces.size());
         pieces.push_back({d, from, last ? INT_MAX : from + kPieceRecords - 1});
         if (last) break;
       }
     }
-    order.insert(order.end(), rest.begin(), rest.end());
-    opening = std::make_unique<std::once_flag[]>(request.disks.size());
-    opened.assign(request.disks.size(), 0);
-    return order;
+    opening = std::make_unique<std::once_flag[]>(disk_count);
+    opened.assign(disk_count, 0);
+    checks.insert(checks.end(), firsts.begin(), firsts.end());
+    checks.insert(checks.end(), rest.begin(), rest.end());
+    return checks;
+  }
+
+  void CheckPart(const Piece& piece) {
+    const std::size_t index = piece.disk;
+    DiskReading& disk = disks[index];
+    std::call_once(opening[index], [&] { disk.Begin(store, request.disks[index], piece.parts); });
+    disk.CheckPart(piece.check);
+    if (parts_left[index].fetch_sub(1) != 1) return;
+    opened[index] = disk.Finish();
+    {
+      std::lock_guard hold(check_lock);
+      checked[index] = 1;
+    }
+    check_ended.notify_all();
+  }
+
+  // Whether the disk is there to read, once its check units have ended;
+  // false too when the search is cancelled before they do.
+  bool WaitForCheck(std::size_t index, const DiskPipeline<Run>& out) {
+    std::unique_lock hold(check_lock);
+    while (!checked[index]) {
+      if (out.cancelled()) return false;
+      check_ended.wait_for(hold, std::chrono::milliseconds(20));
+    }
+    return opened[index];
   }
 
   void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
     const Piece& piece = pieces[piece_index];
+    if (piece.check >= 0) return CheckPart(piece);
+    ReadPiece(piece_index, out);
+    if (reads_left[piece.disk].fetch_sub(1) == 1) disks[piece.disk].ReleaseRecords();
+  }
+
+  void ReadPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
+    const Piece& piece = pieces[piece_index];
     const std::size_t index = piece.disk;
     DiskReading& disk = disks[index];
-    std::call_once(opening[index], [&] { opened[index] = disk.Open(store, request.disks[index]); });
-    if (!opened[index]) return;
+    if (!split[index]) {
+      std::call_once(opening[index], [&] { opened[index] = disk.Open(store, request.disks[index]); });
+      if (!opened[index]) return;
+    } else if (!WaitForCheck(index, out)) {
+      return;
+    }
     // A disk that is not wide is read whole by its first piece: its records
     // can fail, and a failure ends the disk there.
     const bool wide = disk.records().wide() != nullptr;

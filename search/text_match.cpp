@@ -19,6 +19,20 @@ bool RunAt(std::string_view text, std::size_t at, const std::string& run) {
   return true;
 }
 
+// Whether the text's bytes at `at` can hold `run` once folded: they are
+// not all ASCII (folding may bring ASCII in), or they are and upper-cased
+// give it. ASCII bytes are whole characters that each fold alone to their
+// upper case, whatever lies around them.
+bool EndMayHold(std::string_view text, std::size_t at, const std::string& run) {
+  unsigned char high = 0;
+  bool same = true;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    high |= static_cast<unsigned char>(text[at + i]);
+    same &= UpperAscii(text[at + i]) == run[i];
+  }
+  return same || (high & 0x80) != 0;
+}
+
 }  // namespace
 
 TextMatch::TextMatch(const LikePattern& pattern) : pattern_(pattern) {
@@ -29,6 +43,10 @@ TextMatch::TextMatch(const LikePattern& pattern) : pattern_(pattern) {
       bytes.text.push_back(static_cast<char>(c));
     }
     runs_.push_back(std::move(bytes));
+  }
+  if (!ascii_never_fits_ && !runs_.empty()) {
+    closing_ = runs_.back().closes;
+    opening_ = runs_.front().opens;
   }
 }
 
@@ -58,6 +76,16 @@ bool TextMatch::MayFit(std::string_view text) const {
 }
 
 bool TextMatch::Matches(std::string_view text) {
+  // The ends first, on a few bytes: most names fail there. A text has at
+  // least as many bytes as its folded form has characters.
+  if (closing_) {
+    const std::string& run = runs_.back().text;
+    if (text.size() < run.size() || !EndMayHold(text, text.size() - run.size(), run)) return false;
+  }
+  if (opening_) {
+    const std::string& run = runs_.front().text;
+    if (text.size() < run.size() || !EndMayHold(text, 0, run)) return false;
+  }
   if (text::IsAscii(text)) {
     // Folding an ASCII text only upper-cases it: test the plain runs on
     // its bytes first, and build the characters for the few that pass.

@@ -1,7 +1,9 @@
 // The case-blind match of one wide.dat name or title against a search
-// pattern, quick for the common case: a pure ASCII text, whose folded form
-// is only its upper case, is first tested on its bytes for the pattern's
-// plain runs, and only a text that holds them all is matched in full.
+// pattern, quick for the common case: the ASCII ends of any text are first
+// tested against the runs that open and close the pattern; a pure ASCII
+// text, whose folded form is only its upper case, is then tested on its
+// bytes for the pattern's plain runs, and only a text that holds them all
+// is matched in full.
 // Everything else is folded (FoldText) and matched as before, so the rows
 // are the same either way.
 #pragma once
@@ -36,6 +38,10 @@ class TextMatch {
   };
   std::vector<Run> runs_;
   bool ascii_never_fits_ = false;  // a run holds a character beyond ASCII
+  // The last and first runs close and open the pattern, and are ASCII:
+  // they are tested on any text's end bytes before the rest.
+  bool closing_ = false;
+  bool opening_ = false;
   std::u32string chars_;
 };
 

@@ -1,5 +1,7 @@
 // wide.dat and the legacy view, against bytes built from the layout tables.
 #include "catalog/catalog_check.h"
+#include "catalog/crc32_parts.h"
+#include "catalog/journal.h"
 #include "catalog/disk_layout.h"
 #include "catalog/records.h"
 #include "catalog/wide_file.h"
@@ -131,6 +133,7 @@ TEST(WideFile, DamagedFilesAreRefused) {
   struct Case {
     const char* what;
     std::function<std::string()> make;
+    const char* names = "";  // a part of the reason, when it matters which fault is told
   } cases[] = {
       {"empty", [] { return std::string(); }},
       {"header cut", [&] { return good.substr(0, 71); }},
@@ -156,13 +159,70 @@ TEST(WideFile, DamagedFilesAreRefused) {
       {"name past the text", [&] { std::string s = good; fixture::PutInt(s, files_at + 12, 4, 0x7FFFFFF0); return resum(s); }},
       {"title past the text", [&] { std::string s = good; fixture::PutInt(s, files_at + 24, 4, 0x7FFFFFF0); return resum(s); }},
       {"size over 63 bits", [&] { std::string s = good; fixture::PutInt(s, files_at, 8, -1); return resum(s); }},
+      {"a record late in the file", [&] {
+         std::string s = good;
+         fixture::PutInt(s, files_at + 40 * 29999 + 8, 4, 0);
+         return resum(s);
+       }, "30000 件目"},
+      {"two records: the first is named", [&] {
+         std::string s = good;
+         fixture::PutInt(s, files_at + 40 * 29999 + 8, 4, 0);
+         fixture::PutInt(s, files_at + 40 * 4 + 16, 4, 0x7FFFFFF0);
+         return resum(s);
+       }, "5 件目"},
+      {"a bad sum before a broken folder", [&] {
+         std::string s = resum(good);
+         fixture::PutInt(s, 72 + 16 * 9 + 4, 4, 3);
+         return s;
+       }, "チェックサム"},
   };
   for (const Case& c : cases) {
+    const std::string bytes = c.make();
     WideView v;
-    const Status s = v.Open(c.make(), "WIDE/wide.dat");
+    const Status s = v.Open(bytes, "WIDE/wide.dat");
     EXPECT_EQ(s.kind, StoreError::Damaged) << c.what;
     EXPECT_NE(s.error.find("WIDE/wide.dat"), std::string::npos) << c.what << ": " << s.error;
+    EXPECT_NE(s.error.find(c.names), std::string::npos) << c.what << ": " << s.error;
     EXPECT_EQ(v.file_count(), 0) << c.what;
+    // Checked in parts, whatever their number and the order they run in,
+    // the file gets the same answer.
+    for (int parts : {2, 7, 64}) {
+      WideView::Check check;
+      if (check.Begin(bytes, parts, "WIDE/wide.dat")) {
+        for (int part = parts - 1; part >= 0; --part) check.Part(part);
+      }
+      WideView parted;
+      const Status p = check.Finish(parted);
+      EXPECT_EQ(p.error, s.error) << c.what << ", " << parts << " parts";
+      EXPECT_EQ(parted.file_count(), 0) << c.what;
+    }
+  }
+}
+
+TEST(WideFile, ASoundFileCheckedInPartsOpens) {
+  const std::string good = fx::DiskBytes().wide;
+  for (int parts : {1, 3, 40000, 50000}) {
+    WideView::Check check;
+    ASSERT_TRUE(check.Begin(good, parts));
+    for (int part = 0; part < parts; ++part) check.Part(part);
+    WideView v;
+    ASSERT_TRUE(check.Finish(v)) << parts << " parts";
+    EXPECT_EQ(v.file_count(), fx::kFiles);
+    EXPECT_EQ(v.FileName(fx::kFiles), "f2100_109.txt");
+  }
+}
+
+TEST(Crc32Parts, JoinsToTheSumOfTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 100003; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 251));
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5}, bytes.size()}) {
+    const std::string_view whole = std::string_view(bytes).substr(0, size);
+    for (int parts : {1, 2, 3, 8, 17}) {
+      Crc32Parts sum;
+      sum.Begin(whole, parts);
+      for (int part = 0; part < parts; ++part) sum.Sum(part);
+      EXPECT_EQ(sum.Total(), Crc32(whole)) << size << " bytes, " << parts << " parts";
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include <random>
 
 #include "catalog/disk_layout.h"
+#include "catalog/journal.h"
+#include "catalog/le_bytes.h"
 #include "catalog/record_files.h"
 #include "catalog/wide_disk.h"
 #include "platform/text/cp932.h"
@@ -267,7 +269,7 @@ TEST_F(NameSearchTest, RandomCatalogsGiveThePlainLoopsRowsForAnyThreadCount) {
 
 // Wide disks of more records than one worker reads at a time, so several
 // workers share each one: random names, titles and folders, ASCII and not.
-TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCount) {
+std::vector<SearchDisk> WriteWideDisks(const catalog::CatalogStore& store, const fs::path& data) {
   const std::vector<std::string> pieces = {"a", "B", "conf", ".", ".CONF", "read", "ME", "x", "1", " ", "ß", "ǅ",
                                            "表", "ſ", "ı", "～", "Ő", "ｱ"};
   std::mt19937 rng(20261221);
@@ -276,9 +278,7 @@ TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCou
     for (int i = static_cast<int>(rng() % static_cast<unsigned>(most + 1)); i > 0; --i) t += pieces[rng() % pieces.size()];
     return t;
   };
-  TempDir data;
-  catalog::CatalogStore store(data.str());
-  ASSERT_TRUE(store.EnsureCatalogFiles());
+  EXPECT_TRUE(store.EnsureCatalogFiles());
   std::vector<SearchDisk> disks;
   for (const auto& [name, files] : {std::pair{"W1", 140000}, std::pair{"W2", 66000}}) {
     catalog::WideDisk w;
@@ -293,13 +293,20 @@ TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCou
     }
     w.TotalBytes = 1LL << 40;
     catalog::DiskFiles out;
-    ASSERT_TRUE(catalog::BuildDiskFiles(w, out));
-    ASSERT_TRUE(out.wide());
-    fs::create_directories(data.path() / name);
-    ASSERT_TRUE(catalog::WriteDiskFiles(store, name, out));
-    ASSERT_TRUE(store.AppendDiskEntry({name, out.DirCount, out.FileCount, out.TotalBytes, out.FreeBytes, "HDD", "2026/12/21"}));
+    EXPECT_TRUE(catalog::BuildDiskFiles(w, out));
+    EXPECT_TRUE(out.wide());
+    fs::create_directories(data / name);
+    EXPECT_TRUE(catalog::WriteDiskFiles(store, name, out));
+    EXPECT_TRUE(store.AppendDiskEntry({name, out.DirCount, out.FileCount, out.TotalBytes, out.FreeBytes, "HDD", "2026/12/21"}));
     disks.push_back({name, files});
   }
+  return disks;
+}
+
+TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCount) {
+  TempDir data;
+  catalog::CatalogStore store(data.str());
+  const std::vector<SearchDisk> disks = WriteWideDisks(store, data.path());
   for (const std::string pattern : {"*.conf", "*READ*", "*ß*", "*s*", "#*[a-c]", "*表*me*"}) {
     for (const SearchField field : {SearchField::Name, SearchField::Title}) {
       const std::vector<SearchRow> want = PlainLoop(store, disks, field, pattern);
@@ -310,6 +317,66 @@ TEST_F(NameSearchTest, WideDisksReadInPiecesGiveThePlainLoopsRowsForAnyThreadCou
         EXPECT_EQ(Lines(RunToEnd(*s)), Lines(want)) << pattern << " threads " << threads;
         EXPECT_TRUE(s->faults().empty());
       }
+    }
+  }
+}
+
+// A wide disk read in pieces is checked in pieces too: one that fails its
+// checks gives the fault a reader opening it alone meets, and not one row;
+// the disk after it is still searched whole.
+TEST_F(NameSearchTest, AWideDiskReadInPiecesThatFailsItsChecksGivesItsFaultAndNoRow) {
+  TempDir data;
+  catalog::CatalogStore store(data.str());
+  const std::vector<SearchDisk> disks = WriteWideDisks(store, data.path());
+  const fs::path wide = data.path() / "W1" / "wide.dat", legacy = data.path() / "W1" / "file.dat";
+  const std::string good_wide = catalog::fixture::ReadBytes(wide), good_legacy = catalog::fixture::ReadBytes(legacy);
+  const std::vector<std::string> want = Lines(PlainLoop(store, {disks[1]}, SearchField::Name, "*.conf"));
+  ASSERT_FALSE(want.empty());
+  const std::size_t files_at = 72 + 16 * static_cast<std::size_t>(catalog::le::Get32(good_wide.data() + 16));
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* reason;
+  } cases[] = {
+      {"the last name's last byte",
+       [&] {
+         std::string s = good_wide;
+         s.back() ^= 1;
+         WriteBytes(wide, s);
+       },
+       "チェックサム"},
+      {"a late record, its sums made to match",
+       [&] {
+         std::string s = good_wide;
+         catalog::le::Put32(s.data() + files_at + 40 * 129999 + 8, 0);
+         catalog::le::Put32(s.data() + 48, catalog::Crc32(std::string_view(s).substr(72)));
+         catalog::le::Put32(s.data() + 68, catalog::Crc32(std::string_view(s).substr(0, 68)));
+         WriteBytes(wide, s);
+       },
+       "130000 件目"},
+      {"a record of file.dat beside it",
+       [&] {
+         std::string s = good_legacy;
+         s[catalog::kFileRecordSize * 30000 + 2] ^= 1;
+         WriteBytes(legacy, s);
+       },
+       "file.dat"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(wide, good_wide);
+    WriteBytes(legacy, good_legacy);
+    c.damage();
+    std::shared_ptr<const catalog::OpenedWide> alone;
+    const catalog::Status s = catalog::OpenWideDisk(store, "W1", alone);
+    ASSERT_FALSE(s) << c.what;
+    EXPECT_NE(s.error.find(c.reason), std::string::npos) << c.what << ": " << s.error;
+    for (int threads : {1, 3, 0}) {
+      std::unique_ptr<NameSearch> search;
+      ASSERT_TRUE(NameSearch::Start(store, {SearchField::Name, "*.conf", disks, threads}, search));
+      EXPECT_EQ(Lines(RunToEnd(*search)), want) << c.what << ", threads " << threads;
+      ASSERT_EQ(search->faults().size(), 1u) << c.what;
+      EXPECT_EQ(search->faults()[0].disk, "W1");
+      EXPECT_EQ(search->faults()[0].reason, s.error) << c.what << ", threads " << threads;
     }
   }
 }

@@ -20,7 +20,7 @@ LikePattern Compiled(const std::string& typed) {
 TEST(TextMatchTest, AgreesWithTheFullFoldOnEveryNameAndPattern) {
   const std::vector<std::string> patterns = {
       "*.conf", "*.CONF", "read*", "readme", "*me.t*", "a*a", "aa*aa", "*ab*ab*", "*[*]*", "?.c*", "#*", "*",
-      "*s*", "*i*", "ß*", "*ǅ*", "*表*", "[a-c]*x", "*.conf?", "ab", "*ｘ*", "*ẞ*",
+      "*s*", "*i*", "ß*", "*ǅ*", "*表*", "[a-c]*x", "*.conf?", "ab", "*ｘ*", "*ẞ*", "i*", "s", "*.c?nf", "*f",
   };
   const std::vector<std::string> names = {
       "", "a", "aa", "aaa", "aaaa", "a.conf", "A.CONF", "x.conf.bak", ".conf", "conf", "README", "readme.txt",
@@ -28,6 +28,9 @@ TEST(TextMatchTest, AgreesWithTheFullFoldOnEveryNameAndPattern) {
       "ſ.conf", "ſs.conf",  // ſ upper-cases to S
       "ı.txt", "ıi",        // ı upper-cases to I
       "ｘ.conf", "x\xff.conf", "very long name of many words.conf", "ẞ.txt",
+      // ASCII ends beside characters that are not, and bytes that are no
+      // character, before and after them
+      "ı.conX", "表.conf", "readı", "ıread", "\xe3.conf", "\xe3\x81.conf", "conf\xff", "x.con\xe3", "ſ", "s",
   };
   std::u32string folded;
   for (const std::string& p : patterns) {
