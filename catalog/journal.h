@@ -50,6 +50,8 @@ struct Journal {
     DeleteAll,  // Delete for every pair of `pairs`; one rewrite keeps only the entries of `keep`
     Replace,    // files of disk `disk` replaced by their new versions, entry set to `entry`
     Patch,      // bytes of disk `disk`'s file.dat at `offset` changed from `original` to `patch`
+    Swap,       // folder `disk` goes to `aside`, folder `temp` (holding `files`) takes its name,
+                // the entry is set to `entry`, `aside` is removed
   };
   struct Pair {
     std::string disk, temp;
@@ -60,6 +62,7 @@ struct Journal {
   std::string disk;
   std::string new_name;
   std::string temp;
+  std::string aside;
   std::vector<Pair> pairs;
   std::vector<std::string> keep;
   std::string entry;  // the index entry's seven lines, as stored
