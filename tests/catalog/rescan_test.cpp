@@ -163,6 +163,8 @@ const DiffCase kDiffCases[] = {
      {}},
 };
 
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.what; }
+
 class RescanDiffTable : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(RescanDiffTable, LinesCountsAndTitles) {
