@@ -172,9 +172,9 @@ class DiskScan {
   const DiskEntry& entry() const { return entry_; }
   // Whether the disk went beyond the record files and got wide.dat.
   bool wide() const { return wide_; }
-  // The disk found, folders and bytes included (valid once state() is Done
-  // for a walk that does not install).
-  const WideDisk& disk() const { return disk_; }
+  // The disk found, folders and bytes included, handed over once (when
+  // state() is Done for a walk that does not install).
+  WideDisk TakeDisk() { return std::move(disk_); }
 
   // Fixes the registration date (tests).
   void set_today(std::string today) { today_ = std::move(today); }

@@ -55,7 +55,7 @@ bool RescanDisk::Step() {
   if (scan_->Step()) return true;
   switch (scan_->state()) {
     case DiskScan::State::Done:
-      comparison_ = CompareDisks(old_disk_, old_wide_, scan_->disk());
+      comparison_ = CompareDisks(old_disk_, old_wide_, scan_->TakeDisk());
       state_ = State::Ready;
       break;
     case DiskScan::State::Cancelled:

@@ -1,6 +1,8 @@
 #include "catalog/rescan_diff.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "catalog/disk_layout.h"
@@ -59,8 +61,46 @@ struct Pending {
   RescanChange change;
 };
 
+// A record's key: the number of its folder's key and its name.
+struct RecordKey {
+  int folder;
+  std::string_view name;
+  bool operator==(const RecordKey&) const = default;
+};
+struct RecordKeyHash {
+  std::size_t operator()(const RecordKey& k) const {
+    return std::hash<std::string_view>()(k.name) ^ (static_cast<std::size_t>(k.folder) * 0x9E3779B97F4A7C15ull);
+  }
+};
+
 struct Group {
-  std::vector<int> old_files, new_files;  // indexes into the disks' files
+  std::span<const int> old_files, new_files;  // indexes into the disks' files, in order
+};
+
+// The records of each group, laid out one group after another.
+class Groups {
+ public:
+  Groups(std::size_t count, const std::vector<int>& old_group, const std::vector<int>& new_group)
+      : old_(Place(count, old_group, old_at_)), new_(Place(count, new_group, new_at_)) {}
+  std::size_t size() const { return old_at_.size() - 1; }
+  Group operator[](std::size_t g) const {
+    return {std::span<const int>(old_).subspan(old_at_[g], old_at_[g + 1] - old_at_[g]),
+            std::span<const int>(new_).subspan(new_at_[g], new_at_[g + 1] - new_at_[g])};
+  }
+
+ private:
+  static std::vector<int> Place(std::size_t count, const std::vector<int>& group_of, std::vector<std::size_t>& at) {
+    at.assign(count + 1, 0);
+    for (int g : group_of) ++at[static_cast<std::size_t>(g) + 1];
+    for (std::size_t g = 0; g < count; ++g) at[g + 1] += at[g];
+    std::vector<int> out(group_of.size());
+    std::vector<std::size_t> next(at.begin(), at.end() - 1);
+    for (std::size_t i = 0; i < group_of.size(); ++i) out[next[static_cast<std::size_t>(group_of[i])]++] = static_cast<int>(i);
+    return out;
+  }
+
+  std::vector<std::size_t> old_at_, new_at_;
+  std::vector<int> old_, new_;
 };
 
 bool Differs(const FileRecord& a, const FileRecord& b) { return a.Size != b.Size || a.Date != b.Date; }
@@ -84,11 +124,11 @@ std::string RescanLine(const RescanChange& c, bool keep_lost) {
   return std::string(mark) + " " + c.path;
 }
 
-RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, const WideDisk& new_disk) {
+RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, WideDisk scanned) {
   RescanComparison out;
-  out.carried = new_disk;
+  out.carried = std::move(scanned);
   const Folders old_dirs = FoldersOf(old_disk, false);
-  const Folders new_dirs = FoldersOf(new_disk, !old_wide);
+  const Folders new_dirs = FoldersOf(out.carried, !old_wide);
   std::vector<Pending> pending;
   auto add = [&](RescanChange::Kind kind, const std::vector<std::string>& folder_parts, const std::string* name) {
     Pending p;
@@ -114,24 +154,39 @@ RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, const Wid
       add(RescanChange::Kind::Removed, old_dirs.parts[n], nullptr);
     }
   }
+  // One number for a folder key on either side, so a record's key is that
+  // number and its name.
+  std::vector<int> old_folder(old_dirs.keys.size()), new_folder(new_dirs.keys.size());
+  for (std::size_t n = 0; n < old_folder.size(); ++n) old_folder[n] = old_folder_of[old_dirs.keys[n]];
+  const int first_new = static_cast<int>(old_folder.size());
+  for (std::size_t n = 0; n < new_folder.size(); ++n) {
+    auto it = old_folder_of.find(new_dirs.keys[n]);
+    new_folder[n] = it != old_folder_of.end() ? it->second : first_new + new_folder_of[new_dirs.keys[n]];
+  }
 
-  // Records by folder key and name, in the order of first appearance.
-  std::unordered_map<std::string, std::size_t> group_of;
-  std::vector<Group> groups;
-  auto group = [&](std::string key) -> Group& {
-    auto [it, fresh] = group_of.emplace(std::move(key), groups.size());
-    if (fresh) groups.emplace_back();
-    return groups[it->second];
+  // Records by key, the groups numbered in the order of first appearance.
+  const WideDisk& new_disk = out.carried;
+  // The new names as a record field would keep them, on a disk that fits.
+  std::vector<std::string> stored;
+  if (!old_wide) {
+    stored.reserve(new_disk.files.size());
+    for (const FileRecord& r : new_disk.files) stored.push_back(StoredForm(r.Name));
+  }
+  auto new_name = [&](std::size_t i) -> std::string_view { return old_wide ? new_disk.files[i].Name : stored[i]; };
+  std::unordered_map<RecordKey, int, RecordKeyHash> group_of;
+  group_of.reserve(old_disk.files.size() + new_disk.files.size());
+  auto group = [&](int folder, std::string_view name) {
+    return group_of.emplace(RecordKey{folder, name}, static_cast<int>(group_of.size())).first->second;
   };
+  std::vector<int> old_group(old_disk.files.size()), new_group(new_disk.files.size());
   for (std::size_t i = 0; i < old_disk.files.size(); ++i) {
     const FileRecord& r = old_disk.files[i];
-    group(old_dirs.keys[static_cast<std::size_t>(r.DirNo)] + '\x01' + r.Name).old_files.push_back(static_cast<int>(i));
+    old_group[i] = group(old_folder[static_cast<std::size_t>(r.DirNo)], r.Name);
   }
   for (std::size_t i = 0; i < new_disk.files.size(); ++i) {
-    const FileRecord& r = new_disk.files[i];
-    const std::string name = old_wide ? r.Name : StoredForm(r.Name);
-    group(new_dirs.keys[static_cast<std::size_t>(r.DirNo)] + '\x01' + name).new_files.push_back(static_cast<int>(i));
+    new_group[i] = group(new_folder[static_cast<std::size_t>(new_disk.files[i].DirNo)], new_name(i));
   }
+  const Groups groups(group_of.size(), old_group, new_group);
 
   auto old_change = [&](RescanChange::Kind kind, int i) {
     const FileRecord& r = old_disk.files[static_cast<std::size_t>(i)];
@@ -145,7 +200,8 @@ RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, const Wid
     old_change(RescanChange::Kind::Lost, i);
     out.lost_records.push_back(i + 1);
   };
-  for (const Group& g : groups) {
+  for (std::size_t n = 0; n < groups.size(); ++n) {
+    const Group g = groups[n];
     const auto title_of = [&](int i) -> const std::string& { return old_disk.files[static_cast<std::size_t>(i)].Title; };
     if (g.old_files.empty()) {
       for (int j : g.new_files) new_change(RescanChange::Kind::Added, j);
@@ -168,11 +224,12 @@ RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, const Wid
     // they agree on a title (every new one takes it), else the untitled ones.
     std::vector<int> pairing;
     if (one_title) {
-      pairing = g.old_files;
+      pairing.assign(g.old_files.begin(), g.old_files.end());
       if (!first_title.empty()) {
         for (int j : g.new_files) {
           FileRecord& r = out.carried.files[static_cast<std::size_t>(j)];
-          r = MakeFileRecord(std::move(r.Name), std::move(r.Date), r.DirNo, r.Size, first_title);
+          r.Title = first_title;
+          r.TitleLen = static_cast<int>(text::Cp932CharCount(first_title));
           ++out.diff.carried;
         }
       }

@@ -55,7 +55,7 @@ struct RescanComparison {
 };
 
 // `old_wide`: the old disk has wide.dat, so names are compared whole.
-RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, const WideDisk& new_disk);
+RescanComparison CompareDisks(const WideDisk& old_disk, bool old_wide, WideDisk new_disk);
 
 // The carried disk with every lost record kept, at the end of its folder,
 // its folders added where the new disk lacks them.
