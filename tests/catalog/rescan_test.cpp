@@ -314,6 +314,26 @@ TEST_F(RescanFolder, KeptRecordsComeBackAsGoneAtTheNextRescan) {
                                       "= \\DOS\\SUB\\S.TXT"}));
 }
 
+TEST_F(RescanFolder, ADiskBecomesWideAndNarrowAgainWithItsTitles) {
+  WriteBytes(disk_ / "ß.txt", "wide");
+  auto r = Walked();
+  ASSERT_EQ(r->Take(false), RescanDisk::TakeResult::Taken);
+  EXPECT_TRUE(sfs::exists(data_ / "MINE" / kWideFile));
+  EXPECT_EQ(DiskTitles()["\\README.TXT"], "読んで");
+  ExpectClean();
+  browse::TitleEdit e;
+  ASSERT_TRUE(browse::SetTitle(store_, "MINE", 0, "ß.txt", "エスツェット", e));
+  sfs::remove(disk_ / "ß.txt");
+  auto back = Walked();
+  EXPECT_EQ(Lines(back->diff()), (std::vector<std::string>{
+                                     "追加 0、削除 1、変更 0、タイトル引き継ぎ 3、失われるタイトル 1", "! \\ß.txt"}));
+  ASSERT_EQ(back->Take(false), RescanDisk::TakeResult::Taken);
+  EXPECT_FALSE(sfs::exists(data_ / "MINE" / kWideFile));
+  EXPECT_EQ(DiskTitles()["\\DOS\\SUB\\S.TXT"], "エス");
+  ExpectClean();
+  EXPECT_FALSE(TempLeft());
+}
+
 TEST_F(RescanFolder, NothingChangedIsAnEmptyDifference) {
   auto r = Walked();
   ASSERT_EQ(r->state(), RescanDisk::State::Ready);
