@@ -2,6 +2,9 @@
 # Registering a disk: DiskScan alone and through the scan window, each
 # against find(1) listing the same tree with sizes and times, without
 # following links or leaving the file system, in one hyperfine run per tree.
+# Rescanning the large tree over its own catalogue (a title on every tenth
+# file): `zumora rescan --dry-run` as it is, and `zumora rescan` after 1% of
+# its files grew, each against the same find(1) in one hyperfine run.
 # Two trees: one as large as the record files hold (2,000 folders, 32,767
 # files) and one of a real drive's size (20,000 folders, 300,000 files). The
 # trees are made in SCAN_BENCH_DIR (default: the temporary folder), which
@@ -54,7 +57,37 @@ print(f"  frmNowLoading: {r['frmNowLoading']*1000:8.1f} ms  ratio {r['frmNowLoad
 PY
 }
 
+# bench_rescan TREE: the rescans of TREE against find(1).
+bench_rescan() {
+  local tree=$1 json="$work/rescan.json" data="$work/rescan-data"
+  local zumora="$build/cli/zumora"
+  mkdir -p "$data.orig"
+  "$zumora" -C "$data.orig" scan --genre BENCH --title DRIVE "$tree" >&2
+  "$build/bench/scan/title_every_tenth" "$data.orig" DRIVE
+  QT_QPA_PLATFORM=offscreen hyperfine --style basic --warmup 1 --runs 5 --export-json "$json.dry" \
+    -n find "find -P '$tree' -xdev -printf '%s %T@ %p\n' > /dev/null" \
+    -n "rescan --dry-run" "'$zumora' -C '$data.orig' rescan --dry-run DRIVE '$tree' > /dev/null" >&2
+  # 1% of the files grow; each rescan starts from the catalogue as it was.
+  find "$tree" -type f -name 'F*[0-9]00.TXT' -exec sh -c 'for f; do printf y >> "$f"; done' sh {} +
+  hyperfine --style basic --warmup 1 --runs 5 --export-json "$json.take" \
+    --prepare "rm -rf '$data' && cp -a '$data.orig' '$data'" \
+    -n find "find -P '$tree' -xdev -printf '%s %T@ %p\n' > /dev/null" \
+    -n rescan "'$zumora' -C '$data' rescan DRIVE '$tree' > /dev/null" >&2
+  python3 - "$json" <<'PY'
+import json, sys
+def medians(path):
+    return {x["command"]: x["median"] for x in json.load(open(path))["results"]}
+dry, take = medians(sys.argv[1] + ".dry"), medians(sys.argv[1] + ".take")
+print("rescan of 20,000 folders, 300,000 files (a title on every tenth)")
+print(f"  find:             {dry['find']*1000:8.1f} ms (median)")
+print(f"  rescan --dry-run: {dry['rescan --dry-run']*1000:8.1f} ms  ratio {dry['rescan --dry-run']/dry['find']:.2f} (aim <= 1.5)")
+print(f"  find:             {take['find']*1000:8.1f} ms (median)")
+print(f"  rescan, 1% grown: {take['rescan']*1000:8.1f} ms  ratio {take['rescan']/take['find']:.2f} (aim <= 2.0)")
+PY
+}
+
 make_tree "$work/layout" 40 49 32767
 bench "$work/layout" "2,000 folders, 32,767 files"
 make_tree "$work/drive" 400 49 300000
 bench "$work/drive" "20,000 folders, 300,000 files"
+bench_rescan "$work/drive"

@@ -174,6 +174,23 @@ Status ApplyDelete(const CatalogStore& store, const Journal& j, Outcome& out) {
   return Status::Ok();
 }
 
+// The disk's entry set to the journal's. One that is already as it should
+// be (a title changes no count) would be rewritten with the same bytes:
+// that costs a flush and no more.
+Status SetEntry(const CatalogStore& store, const Journal& j) {
+  DiskEntry entry;
+  if (Status s = EntryOf(j, entry); !s) return s;
+  std::vector<DiskEntry> entries;
+  if (Status s = ReadEntries(store, entries); !s) return s;
+  if (std::all_of(entries.begin(), entries.end(), [&](const DiskEntry& e) { return e.Name != j.disk || e == entry; })) {
+    return Status::Ok();
+  }
+  return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
+    if (e.Name != j.disk) return e;
+    return entry;
+  });
+}
+
 // True when the file holds exactly the bytes a journal line sums up.
 bool Matches(const std::string& path, const NewFileSum& f) {
   std::string bytes;
@@ -206,19 +223,55 @@ Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out, b
     if (int e = ops::Rename(news[i], targets[i])) return Err(j.disk + "/" + j.files[i].name, "置き換えられません", e);
   }
   if (int e = ops::SyncDir(store.PathOf(j.disk))) return Err(j.disk, "ディスクに書き出せません", e);
-  DiskEntry entry;
-  if (Status s = EntryOf(j, entry); !s) return s;
-  // An entry that is already as it should be (a title changes no count)
-  // would be rewritten with the same bytes: that costs a flush and no more.
-  std::vector<DiskEntry> entries;
-  if (Status s = ReadEntries(store, entries); !s) return s;
-  if (std::all_of(entries.begin(), entries.end(), [&](const DiskEntry& e) { return e.Name != j.disk || e == entry; })) {
-    return Status::Ok();
+  return SetEntry(store, j);
+}
+
+// True when `folder` holds exactly the files `sums` names, with their bytes.
+bool FolderMatches(const CatalogStore& store, std::string_view folder, const std::vector<NewFileSum>& sums) {
+  std::vector<NewFileSum> now;
+  return FolderSums(store, folder, now) && now == sums;
+}
+
+// A rescan's folders: D the disk's, N the new one (`temp`), O the old one
+// set aside (`aside`). The steps are D to O, N to D, the entry, O removed;
+// which folders are there tells how far they got.
+Status ApplySwap(const CatalogStore& store, const Journal& j, Outcome& out, bool written = false) {
+  bool d = IsFolder(store, j.disk), n = IsFolder(store, j.temp), o = IsFolder(store, j.aside);
+  out = Outcome::Finished;
+  if (d && n && !o) {
+    // Not begun: the new folder goes in only when it is whole.
+    if (!written && !FolderMatches(store, j.temp, j.files)) {
+      out = Outcome::Undone;
+      return Status::Ok();
+    }
+    if (int e = ops::SyncDir(store.PathOf(j.temp))) return Err(j.temp, "ディスクに書き出せません", e);
+    bool taken = false;
+    if (Status s = RenameFolder(store, j.disk, j.aside, taken); !s) return s;
+    if (taken) return Status::Fail(StoreError::Io, j.aside + ": 一時フォルダの名前がすでにあります");
+    d = false;
+    o = true;
   }
-  return store.RewriteIndex([&](const DiskEntry& e) -> std::optional<DiskEntry> {
-    if (e.Name != j.disk) return e;
-    return entry;
-  });
+  if (!d && n) {
+    bool taken = false;
+    if (Status s = RenameFolder(store, j.temp, j.disk, taken); !s) return s;
+    if (taken) return Status::Fail(StoreError::Exists, j.disk + ": フォルダの名前がすでにあります");
+  } else if (d && !n && !o && !FolderMatches(store, j.disk, j.files)) {
+    out = Outcome::Undone;  // the disk's folder is still the old one
+    return Status::Ok();
+  } else if (!d && !n) {
+    if (!o) {
+      out = Outcome::Undone;
+      return Status::Ok();
+    }
+    bool taken = false;  // the new folder is gone: the old one comes back
+    if (Status s = RenameFolder(store, j.aside, j.disk, taken); !s) return s;
+    out = Outcome::Undone;
+    return Status::Ok();
+  } else if (d && n) {
+    return Status::Fail(StoreError::Io, j.disk + ": 再スキャンのフォルダが揃っていません");
+  }
+  if (Status s = SetEntry(store, j); !s) return s;
+  return RemoveIfThere(store, j.aside);
 }
 
 // The runs of a patch, the new bytes or the old ones, file by file in the
@@ -261,6 +314,7 @@ Status Apply(const CatalogStore& store, const Journal& j, Outcome& out) {
     case Journal::Op::DeleteAll: return ApplyDelete(store, j, out);
     case Journal::Op::Replace: return ApplyReplace(store, j, out);
     case Journal::Op::Patch: return ApplyPatch(store, j, out);
+    case Journal::Op::Swap: return ApplySwap(store, j, out);
   }
   return Status::Fail(StoreError::Damaged, "?");
 }
@@ -424,6 +478,13 @@ UndoResult Undo(const CatalogStore& store, const Journal& j) {
       std::string failed;
       return WritePatches(store, j, /*undo=*/true, failed) ? UndoResult::Failed : UndoResult::Undone;
     }
+    case Journal::Op::Swap: {
+      const bool d = IsFolder(store, j.disk), n = IsFolder(store, j.temp), o = IsFolder(store, j.aside);
+      if (d && n && !o) return UndoResult::Undone;
+      if (!d && n && o) return RenameBack(store, j.aside, j.disk);
+      if (d && !n) return o || FolderMatches(store, j.disk, j.files) ? UndoResult::AlreadyDone : UndoResult::Undone;
+      return UndoResult::Failed;
+    }
   }
   return UndoResult::Failed;
 }
@@ -565,6 +626,7 @@ std::string RecoveryMessage(const RecoveryReport& r) {
       case Journal::Op::DeleteAll: what = "全部削除"; break;
       case Journal::Op::Replace:
       case Journal::Op::Patch: what = quoted(r.disks[0]) + "のファイル情報の変更"; break;
+      case Journal::Op::Swap: what = quoted(r.disks[0]) + "の再スキャン"; break;
     }
     text = "途中で止まった" + what + "を" + (r.kind == Kind::Finished ? "最後まで行いました。" : "取り消しました。");
   }
@@ -800,6 +862,53 @@ Status DeleteEveryDisk(const CatalogStore& store, std::vector<std::string>& kept
   kept = j.keep;
   Outcome out = Outcome::Finished;
   return RunChange(store, j, out);
+}
+
+Status FolderSums(const CatalogStore& store, std::string_view folder, std::vector<NewFileSum>& out) {
+  out.clear();
+  const std::string path = store.PathOf(folder);
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return Err(folder, "フォルダを開けません", errno);
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) {
+    std::string bytes;
+    if (Status s = ReadCatalogFile(path + "/" + n, std::string(folder) + "/" + n, bytes); !s) return s;
+    out.push_back({n, bytes.size(), Crc32(bytes)});
+  }
+  return Status::Ok();
+}
+
+Status SwapDiskFolderLocked(const CatalogStore& store, std::string_view temp, const DiskEntry& entry,
+                            const std::vector<NewFileSum>& files) {
+  if (Status s = CheckDiskName(entry.Name); !s) return s;
+  if (!IsTempFolderName(temp) || !IsFolder(store, temp)) {
+    return Status::Fail(StoreError::NotFound, std::string(temp) + ": 一時フォルダがありません");
+  }
+  std::vector<DiskEntry> entries;
+  if (Status s = store.ReadDiskEntries(entries); !s) return s;
+  if (!HasEntry(entries, entry.Name)) return Status::Fail(StoreError::NotFound, entry.Name + ": 索引にありません");
+  if (!IsFolder(store, entry.Name)) return Status::Fail(StoreError::NotFound, entry.Name + ": フォルダがありません");
+  Journal j;
+  j.op = Journal::Op::Swap;
+  j.disk = entry.Name;
+  j.temp = std::string(temp);
+  j.aside = TempFolderName(store, "old", entry.Name);
+  j.files = files;
+  if (Status s = FormatDiskEntry(entry, j.entry); !s) return s;
+  if (Status s = WriteJournal(store, j); !s) {
+    (void)RemoveJournal(store, /*durable=*/true);
+    return s;
+  }
+  Outcome out = Outcome::Finished;
+  if (Status s = ApplySwap(store, j, out, /*written=*/true); !s) return AfterFailure(store, j, s, out);
+  (void)RemoveJournal(store, /*durable=*/false);
+  return Status::Ok();
 }
 
 }  // namespace vu::catalog

@@ -129,6 +129,21 @@ Status PatchFileRecordsLocked(const CatalogStore& store, std::string_view disk, 
 Status PatchDiskFilesLocked(const CatalogStore& store, std::string_view disk,
                             std::vector<Journal::FilePatch> patches);
 
+// Every file of a folder of the data directory, by name, with its size and
+// CRC-32: what a rescan compares to tell whether a disk changed meanwhile,
+// and what its journal keeps of the new folder.
+Status FolderSums(const CatalogStore& store, std::string_view folder, std::vector<NewFileSum>& out);
+
+// A rescan's new folder `temp`, written whole and flushed, whose files
+// FolderSums gives as `files`, takes the place of disk `entry.Name`'s
+// folder, and the entry is rewritten in place as `entry`: the old folder
+// goes aside, the new one takes its name, the entry is set, the old folder
+// is removed. Which files the folders hold may differ (wide.dat may come or
+// go). For a caller that holds the lock from BeginChange; the new folder is
+// left to the caller when the change did not happen.
+Status SwapDiskFolderLocked(const CatalogStore& store, std::string_view temp, const DiskEntry& entry,
+                            const std::vector<NewFileSum>& files);
+
 // Folder and entry of disk `from` get the name `to`. Exists when a disk or
 // a folder is called `to`; NotFound without the entry or its folder.
 Status RenameDiskFolder(const CatalogStore& store, std::string_view from, std::string_view to);

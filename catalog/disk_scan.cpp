@@ -180,11 +180,12 @@ void DiskScan::Start() {
   depth_ = 1;
   subdir_seen_ = false;
   scan_index_ = level_end_ = dirs_found_ = files_found_ = 0;
+  disk_ = WideDisk();
+  if (!params_.install) return;
   if (Status s = temp_.Make(store_, params_.name); !s) {
     Fail(FailureOf(s), s.error);
     return;
   }
-  disk_ = WideDisk();
 }
 
 std::string DiskScan::ProgressText() const { return "読み込み中です (" + std::to_string(dirs_found_) + ")"; }
@@ -287,6 +288,10 @@ void DiskScan::FinishScan() {
   }
   disk_.TotalBytes = static_cast<std::int64_t>(std::min<std::uint64_t>(space->first, INT64_MAX));
   disk_.FreeBytes = static_cast<std::int64_t>(std::min<std::uint64_t>(space->second, INT64_MAX));
+  if (!params_.install) {
+    state_ = State::Done;
+    return;
+  }
   DiskFiles files;
   Status s = BuildDiskFiles(disk_, files);
   if (s) s = WriteDiskFiles(store_, temp_.name(), files);

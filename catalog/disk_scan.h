@@ -116,6 +116,10 @@ class DiskScan {
     std::string genre;
     std::string drive;   // "d:", the root record's name
     std::string root;    // the folder catalogued as the root of the disk
+    // False for a walk whose disk the caller writes itself (a rescan): no
+    // temporary folder is made, nothing is written, and Done leaves the
+    // disk found in disk().
+    bool install = true;
   };
 
   // Lists one folder of the walk (fs::ScanLister by default).
@@ -170,6 +174,9 @@ class DiskScan {
   const DiskEntry& entry() const { return entry_; }
   // Whether the disk went beyond the record files and got wide.dat.
   bool wide() const { return wide_; }
+  // The disk found, folders and bytes included, handed over once (when
+  // state() is Done for a walk that does not install).
+  WideDisk TakeDisk() { return std::move(disk_); }
 
   // Fixes the registration date (tests).
   void set_today(std::string today) { today_ = std::move(today); }

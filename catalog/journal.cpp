@@ -99,6 +99,7 @@ const char* JournalOpName(Journal::Op op) {
     case Journal::Op::DeleteAll: return "delete-all";
     case Journal::Op::Replace: return "replace";
     case Journal::Op::Patch: return "patch";
+    case Journal::Op::Swap: return "swap";
   }
   return "?";
 }
@@ -120,6 +121,7 @@ std::string EncodeJournal(const Journal& j) {
   field("disk", j.disk);
   field("new", j.new_name);
   field("temp", j.temp);
+  field("aside", j.aside);
   for (const auto& p : j.pairs) out += "pair " + Escaped(p.disk) + " " + Escaped(p.temp) + "\n";
   for (const auto& k : j.keep) out += "keep " + Escaped(k) + "\n";
   field("entry", j.entry);
@@ -174,7 +176,7 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       have_op = true;
       bool known = false;
       for (auto op : {Journal::Op::Install, Journal::Op::Rename, Journal::Op::Delete, Journal::Op::DeleteAll,
-                      Journal::Op::Replace, Journal::Op::Patch}) {
+                      Journal::Op::Replace, Journal::Op::Patch, Journal::Op::Swap}) {
         if (w[1] == JournalOpName(op)) {
           out.op = op;
           known = true;
@@ -187,6 +189,8 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       s = single(out.new_name, false);
     } else if (key == "temp") {
       s = single(out.temp, true);
+    } else if (key == "aside") {
+      s = single(out.aside, true);
     } else if (key == "pair" && w.size() == 3) {
       Journal::Pair p;
       s = CheckedName("pair", w[1], p.disk, false);
@@ -233,6 +237,7 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
 
   const bool has_disk = !out.disk.empty(), has_new = !out.new_name.empty(), has_temp = !out.temp.empty();
   const bool has_entry = !out.entry.empty();
+  if (out.op != Journal::Op::Swap && !out.aside.empty()) return Bad("aside は swap だけのものです");
   if (out.op != Journal::Op::DeleteAll && !out.keep.empty()) return Bad("keep は delete-all だけのものです");
   const bool has_patch = !out.patches.empty();
   if (out.op != Journal::Op::Patch && has_patch) return Bad("at の行は patch だけのものです");
@@ -252,6 +257,10 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       break;
     case Journal::Op::Replace:
       complete = has_disk && has_entry && !out.files.empty() && !has_new && !has_temp && out.pairs.empty();
+      break;
+    case Journal::Op::Swap:
+      complete = has_disk && has_temp && !out.aside.empty() && out.aside != out.temp && has_entry &&
+                 !out.files.empty() && !has_new && out.pairs.empty();
       break;
     case Journal::Op::Patch:
       // A few fields and a title at most: a patch changes fields, never a

@@ -56,6 +56,8 @@ struct Journal {
     DeleteAll,  // Delete for every pair of `pairs`; one rewrite keeps only the entries of `keep`
     Replace,    // files of disk `disk` replaced by their new versions, entry set to `entry`
     Patch,      // bytes of disk `disk`'s files changed in place, each of `patches` from `original` to `patch`
+    Swap,       // folder `disk` goes to `aside`, folder `temp` (holding `files`) takes its name,
+                // the entry is set to `entry`, `aside` is removed
   };
   struct Pair {
     std::string disk, temp;
@@ -74,6 +76,7 @@ struct Journal {
   std::string disk;
   std::string new_name;
   std::string temp;
+  std::string aside;
   std::vector<Pair> pairs;
   std::vector<std::string> keep;
   std::string entry;  // the index entry's seven lines, as stored

@@ -3,14 +3,22 @@
 #include "browse/pattern_list.h"
 #include "catalog/catalog_changes.h"
 #include "catalog/disk_scan.h"
+#include "platform/drives/drives.h"
+#include "platform/fs/fs.h"
 #include "platform/text/terminal_text.h"
 #include "platform/text/version.h"
 
 #include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <filesystem>
 
 namespace vu::cli {
 namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 struct Entry {
   int rank;
@@ -92,6 +100,44 @@ void RegisterCommand(int rank, CommandFactory factory) { Table().push_back({rank
 int Command::Fail(Context& ctx, std::string_view text) const {
   ctx.err << "zumora: " << name() << ": " << text << "\n";
   return kExitFailure;
+}
+
+InterruptWatch::InterruptWatch() {
+  g_interrupted = 0;
+  old_int_ = std::signal(SIGINT, OnInterrupt);
+  old_term_ = std::signal(SIGTERM, OnInterrupt);
+}
+
+InterruptWatch::~InterruptWatch() {
+  std::signal(SIGINT, old_int_);
+  std::signal(SIGTERM, old_term_);
+}
+
+bool InterruptWatch::fired() const { return g_interrupted != 0; }
+
+bool Command::ResolveWhere(Context& ctx, const std::string& where, std::string& drive, std::string& root,
+                           int& status) const {
+  auto& table = drives::DriveTable::Instance();
+  const std::string not_ready = Shown(where) + ": " + NoticeText(*catalog::ScanFailureNotice(catalog::ScanFailure::NotReady));
+  std::optional<drives::Drive> d;
+  if (where.size() == 2 && where[1] == ':' && std::isalpha(static_cast<unsigned char>(where[0]))) {
+    d = table.Find(where[0]);
+    if (d) root = d->root;
+  } else {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(where, ec);
+    if (!ec && fs::IsDirectory(abs.string())) {
+      root = abs.lexically_normal().string();
+      if (root.size() > 1 && root.back() == '/') root.pop_back();
+      d = table.DriveOf(root);
+    }
+  }
+  if (!d) {
+    status = Fail(ctx, not_ready);
+    return false;
+  }
+  drive = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d->letter)))) + ":";
+  return true;
 }
 
 int Command::Usage(Context& ctx, std::string_view text) const {

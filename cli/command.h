@@ -90,9 +90,28 @@ class Command {
   // already reported (among them a path the disk does not have).
   bool LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
                      int& status) const;
+  // The drive ("d:") and the folder walked as the disk's root for WHERE, a
+  // drive letter with a colon or any folder (catalogued as the root of a
+  // disk of its drive); or an error already reported.
+  bool ResolveWhere(Context& ctx, const std::string& where, std::string& drive, std::string& root, int& status) const;
   // Keeps only the files the disk browser shows under the display masks of
   // kankyo.dat; or an error already reported (a mask file that cannot be used).
   bool ApplyBrowserMasks(Context& ctx, DirectoryFiles& dir, int& status) const;
+};
+
+// Ctrl-C and SIGTERM, caught while it lives, so a long walk can stop
+// between two steps and leave nothing behind.
+class InterruptWatch {
+ public:
+  InterruptWatch();
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+  bool fired() const;
+
+ private:
+  void (*old_int_)(int);
+  void (*old_term_)(int);
 };
 
 using CommandFactory = std::unique_ptr<Command> (*)();

@@ -3,20 +3,10 @@
 // or any directory, which is catalogued as the root of a disk of its drive.
 #include "cli/command.h"
 
-#include <cctype>
-#include <csignal>
-#include <filesystem>
-
 #include "catalog/disk_scan.h"
-#include "platform/drives/drives.h"
-#include "platform/fs/fs.h"
 
 namespace vu::cli {
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 class ScanCommand : public Command {
  public:
@@ -49,23 +39,7 @@ class ScanCommand : public Command {
     if (auto n = catalog::CheckRegistration(genre, title, disk)) return Fail(ctx, NoticeText(*n));
 
     std::string drive, root;
-    auto& table = drives::DriveTable::Instance();
-    const auto not_ready = *catalog::ScanFailureNotice(catalog::ScanFailure::NotReady);
-    if (where.size() == 2 && where[1] == ':' && std::isalpha(static_cast<unsigned char>(where[0]))) {
-      auto d = table.Find(where[0]);
-      if (!d) return Fail(ctx, Shown(where) + ": " + NoticeText(not_ready));
-      root = d->root;
-      drive = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d->letter)))) + ":";
-    } else {
-      std::error_code ec;
-      auto abs = std::filesystem::absolute(where, ec);
-      if (ec || !fs::IsDirectory(abs.string())) return Fail(ctx, Shown(where) + ": " + NoticeText(not_ready));
-      root = abs.lexically_normal().string();
-      if (root.size() > 1 && root.back() == '/') root.pop_back();
-      auto d = table.DriveOf(root);
-      if (!d) return Fail(ctx, Shown(where) + ": " + NoticeText(not_ready));
-      drive = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(d->letter)))) + ":";
-    }
+    if (int status = 0; !ResolveWhere(ctx, where, drive, root, status)) return status;
 
     std::string error;
     switch (catalog::CheckDiskFolderFree(ctx.store, disk, &error)) {
@@ -77,16 +51,14 @@ class ScanCommand : public Command {
         return Fail(ctx, error);
     }
 
-    g_interrupted = 0;
-    auto old_int = std::signal(SIGINT, OnInterrupt);
-    auto old_term = std::signal(SIGTERM, OnInterrupt);
     catalog::DiskScan scan(ctx.store, {disk, genre, drive, root});
-    scan.Start();
-    while (!g_interrupted && scan.Step()) {
+    {
+      InterruptWatch interrupt;
+      scan.Start();
+      while (!interrupt.fired() && scan.Step()) {
+      }
+      if (scan.state() == catalog::DiskScan::State::Running) scan.Cancel();
     }
-    if (scan.state() == catalog::DiskScan::State::Running) scan.Cancel();
-    std::signal(SIGINT, old_int);
-    std::signal(SIGTERM, old_term);
 
     switch (scan.state()) {
       case catalog::DiskScan::State::Done:

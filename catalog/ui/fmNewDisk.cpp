@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cctype>
+
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
 #include "catalog/ui/catalog_window.h"
 #include "catalog/ui/frmNowLoading.h"
+#include "catalog/ui/frmRescan.h"
 #include "platform/ui/drive_list_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/twips.h"
@@ -69,7 +72,59 @@ void fmNewDisk::Load() {
   Combo1->setFocus();
 }
 
+bool fmNewDisk::LoadRescan(const std::string& disk) {
+  catalog::DiskEntry entry;
+  catalog::DirRecord root;
+  catalog::Status s = WorkingCatalog().FindDiskEntry(disk, entry);
+  if (s) s = WorkingCatalog().ReadDirRecord(disk, 1, root);
+  if (!s) {
+    ui::MsgBox("再スキャンできません。\r" + s.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
+    return false;
+  }
+  rescan_disk_ = disk;
+  setWindowTitle(QString::fromUtf8("再スキャン"));
+  Combo1->clear();
+  Combo1->setEditText(QString::fromUtf8(entry.Genre));
+  Combo1->setEnabled(false);
+  Text2->setText(QString::fromUtf8(disk));
+  Text2->setReadOnly(true);
+  Text2->setEnabled(false);
+  Drive1->Reload();
+  if (!root.Name.empty()) Drive1->setDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(root.Name[0]))));
+  Drive1->setFocus();
+  return true;
+}
+
+void fmNewDisk::Rescan() {
+  std::string drive = Drive1->currentText().toStdString().substr(0, 2);
+  for (char& c : drive) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  catalog::RescanDisk rescan(WorkingCatalog(), {rescan_disk_, drive, DriveRootOf(drive)});
+  {
+    frmNowLoading loading(rescan, this);
+    loading.exec();
+  }
+  if (rescan.state() != catalog::RescanDisk::State::Ready) {
+    reject();
+    return;
+  }
+  if (rescan.diff().empty()) {
+    ui::MsgBox("変更はありません", ui::MsgButtons::Ok, ui::MsgIcon::Information, "再スキャン");
+    reject();
+    return;
+  }
+  frmRescan difference(rescan, this);
+  if (difference.exec() == QDialog::Accepted) {
+    accept();
+  } else {
+    reject();
+  }
+}
+
 void fmNewDisk::Register() {
+  if (!rescan_disk_.empty()) {
+    Rescan();
+    return;
+  }
   const std::string genre = Combo1->currentText().toStdString();
   std::string name;
   if (auto n = catalog::CheckRegistration(genre, Text2->text().toStdString(), name)) {

@@ -7,6 +7,7 @@
 
 #include "catalog/disk_edit.h"
 #include "catalog/ui/catalog_window.h"
+#include "catalog/ui/fmNewDisk.h"
 #include "catalog/ui/frmWhat.h"
 #include "catalog/ui/Main.h"
 #include "platform/ui/message_box.h"
@@ -39,6 +40,7 @@ frmMenus::frmMenus(QWidget* parent) : QWidget(parent) {
   bbbForMain120->setObjectName("bbbForMain120");
   action(bbbForMain120, "ディスク名変更", "bbbTitleChange", [this] { TitleChangeCommand(); });
   action(bbbForMain120, "削除", "bbbTitleDel", [this] { TitleDeleteCommand(); });
+  action(bbbForMain120, "再スキャン", "bbbRescan", [this] { RescanCommand(); });
   DataBase110 = menuBar->addMenu(QString::fromUtf8("データベース"));
   DataBase110->setObjectName("DataBase110");
   // The disk browser connects these two to itself.
@@ -70,6 +72,13 @@ void frmMenus::TitleDeleteCommand() {
   catalog::EditOutcome r = catalog::DeleteDisk(WorkingCatalog(), s.PopupDisk);
   if (r.notice) Show(*r.notice);
   RefreshMain(0);
+}
+
+void frmMenus::RescanCommand() {
+  // The catalog window stays open under the rescan's dialogs.
+  fmNewDisk dialog(CurrentMain());
+  if (!dialog.LoadRescan(Shared().PopupDisk)) return;
+  if (dialog.exec() == QDialog::Accepted) RefreshMain(Shared().GenreIndex);
 }
 
 void frmMenus::RefreshMain(int genre_index) {

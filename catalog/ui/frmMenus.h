@@ -1,6 +1,6 @@
 // The window that is never shown: its menu bar holds the catalog's two
 // pop-up menus, and the commands chosen in them run here.
-//   "メイン用"      rename or delete PopupDisk (the catalog window)
+//   "メイン用"      rename, delete or rescan PopupDisk (the catalog window)
 //   "データベース"  add or delete a file record (the disk browser, which
 //                   connects its two commands to itself)
 #pragma once
@@ -28,6 +28,7 @@ class frmMenus : public QWidget {
   // The commands of "メイン用".
   void TitleChangeCommand();  // "ディスク名変更"
   void TitleDeleteCommand();  // "削除"
+  void RescanCommand();       // "再スキャン"
 
   QMenuBar* menuBar;
   QMenu* bbbForMain120;

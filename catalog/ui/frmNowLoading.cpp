@@ -38,6 +38,14 @@ void ShowScanReport(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string DriveRootOf(std::string_view drive) {
+  const char letter = drive.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(drive[0])));
+  if (letter) {
+    if (auto d = drives::DriveTable::Instance().Find(letter)) return d->root;
+  }
+  return "/nonexistent-drive-" + std::string(letter ? 1 : 0, letter);
+}
+
 frmNowLoading::frmNowLoading(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNowLoading");
   setWindowTitle(QString::fromUtf8("読み込み中"));
@@ -60,28 +68,34 @@ frmNowLoading::frmNowLoading(QWidget* parent) : QDialog(parent) {
   connect(Timer1, &QTimer::timeout, this, &frmNowLoading::ScanTimerTick);
 }
 
+frmNowLoading::frmNowLoading(catalog::RescanDisk& rescan, QWidget* parent) : frmNowLoading(parent) {
+  rescan_ = &rescan;
+}
+
 frmNowLoading::~frmNowLoading() = default;
 
 void frmNowLoading::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!scan_) StartScan();
+  if (!started_) StartScan();
 }
 
 void frmNowLoading::StartScan() {
-  const auto& s = Shared();
-  std::string drive = s.NewDiskDrive.substr(0, 2);
-  for (char& c : drive) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string root;
-  if (!drive.empty()) {
-    if (auto d = drives::DriveTable::Instance().Find(drive[0])) root = d->root;
+  started_ = true;
+  bool running = false;
+  if (rescan_) {
+    running = rescan_->Start() && rescan_->state() == catalog::RescanDisk::State::Running;
+    Label1->setText(QString::fromUtf8(rescan_->ProgressText()));
+  } else {
+    const auto& s = Shared();
+    std::string drive = s.NewDiskDrive.substr(0, 2);
+    for (char& c : drive) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    scan_ = std::make_unique<catalog::DiskScan>(
+        store_, catalog::DiskScan::Params{s.NewDiskName, s.NewDiskGenre, drive, DriveRootOf(drive)});
+    scan_->Start();
+    Label1->setText(QString::fromUtf8(scan_->ProgressText()));
+    running = scan_->state() == catalog::DiskScan::State::Running;
   }
-  // A letter without a drive lists nothing: the walk then fails as a disk
-  // that is not in its drive.
-  if (root.empty()) root = "/nonexistent-drive-" + drive.substr(0, 1);
-  scan_ = std::make_unique<catalog::DiskScan>(store_, catalog::DiskScan::Params{s.NewDiskName, s.NewDiskGenre, drive, root});
-  scan_->Start();
-  Label1->setText(QString::fromUtf8(scan_->ProgressText()));
-  if (scan_->state() != catalog::DiskScan::State::Running) {
+  if (!running) {
     EndScan();
     return;
   }
@@ -89,14 +103,14 @@ void frmNowLoading::StartScan() {
 }
 
 void frmNowLoading::ScanTimerTick() {
-  if (!scan_ || ended_) return;
+  if ((!scan_ && !rescan_) || ended_) return;
   QElapsedTimer clock;
   clock.start();
   bool more = true;
   do {
-    more = scan_->Step();
-    Label1->setText(QString::fromUtf8(scan_->ProgressText()));
+    more = rescan_ ? rescan_->Step() : scan_->Step();
   } while (more && clock.nsecsElapsed() < kTickNanoseconds);
+  Label1->setText(QString::fromUtf8(rescan_ ? rescan_->ProgressText() : scan_->ProgressText()));
   if (!more) EndScan();
 }
 
@@ -104,7 +118,13 @@ void frmNowLoading::EndScan() {
   if (ended_) return;
   ended_ = true;
   Timer1->stop();
-  if (scan_->state() == catalog::DiskScan::State::Failed) {
+  if (rescan_) {
+    if (rescan_->state() == catalog::RescanDisk::State::Failed) {
+      auto n = rescan_->FailureNotice();
+      if (!n) n = catalog::Notice{"再スキャンできませんでした。\r" + rescan_->error(), "エラー", ui::MsgIcon::Exclamation};
+      ui::MsgBox(n->text, ui::MsgButtons::Ok, n->icon, n->title);
+    }
+  } else if (scan_->state() == catalog::DiskScan::State::Failed) {
     if (auto n = scan_->FailureNotice()) ui::MsgBox(n->text, ui::MsgButtons::Ok, n->icon, n->title);
   } else if (scan_->state() == catalog::DiskScan::State::Done) {
     ShowScanReport(scan_->ReportLines());
@@ -117,6 +137,7 @@ void frmNowLoading::CancelScan() {
   ended_ = true;
   Timer1->stop();
   if (scan_) scan_->Cancel();
+  if (rescan_) rescan_->Cancel();
   QDialog::reject();
 }
 

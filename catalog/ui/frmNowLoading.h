@@ -1,6 +1,7 @@
 // The scan window: runs DiskScan over NewDiskDrive into NewDiskName, a few
 // directories per tick of Timer1, showing the count in Label1; "中止"
-// cancels. Opened modally by fmNewDisk once the disk's folder exists.
+// cancels. Opened modally by fmNewDisk once the disk's folder exists, and
+// for a rescan over the rescan's own walk.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 
 #include "catalog/catalog_store.h"
 #include "catalog/disk_scan.h"
+#include "catalog/rescan.h"
 
 class QLabel;
 class QPushButton;
@@ -15,10 +17,17 @@ class QTimer;
 
 namespace vu {
 
+// The folder walked as the root of drive "d:"; a letter without a drive
+// gives a folder that is not there, so the walk fails as a disk that is not
+// in its drive.
+std::string DriveRootOf(std::string_view drive);
+
 class frmNowLoading : public QDialog {
   Q_OBJECT
  public:
   explicit frmNowLoading(QWidget* parent = nullptr);
+  // Walks `rescan` (Start and its steps) instead of a registration.
+  frmNowLoading(catalog::RescanDisk& rescan, QWidget* parent);
   ~frmNowLoading() override;
 
   // The timer's tick: steps while less than 10 ms of the tick have passed.
@@ -44,6 +53,8 @@ class frmNowLoading : public QDialog {
 
   catalog::CatalogStore store_{"."};
   std::unique_ptr<catalog::DiskScan> scan_;
+  catalog::RescanDisk* rescan_ = nullptr;
+  bool started_ = false;
   bool ended_ = false;
 };
 

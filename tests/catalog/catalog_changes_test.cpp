@@ -24,6 +24,7 @@
 #include "catalog/disk_edit.h"
 #include "catalog/disk_exchange.h"
 #include "catalog/file_records.h"
+#include "catalog/rescan.h"
 #include "catalog/disk_layout.h"
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
@@ -101,7 +102,29 @@ bool ImportWide(const CatalogStore& store, const sfs::path& disk) {
   return !ImportDisk(store, folder.string(), {});
 }
 
+// Disk `name` scanned again from `disk`, its changes taken.
+bool Rescan(const CatalogStore& store, const sfs::path& disk, const char* name, bool keep_lost) {
+  RescanDisk rescan(store, {name, "a:", disk.string()}, {}, [] {
+    return std::optional<std::pair<std::uint64_t, std::uint64_t>>({1457664, 2000});
+  });
+  rescan.set_today("2024/01/03");
+  if (!rescan.Start()) return false;
+  while (rescan.Step()) {
+  }
+  return rescan.state() == RescanDisk::State::Ready && rescan.Take(keep_lost) == RescanDisk::TakeResult::Taken;
+}
+
 const Change kChanges[] = {
+    // The sample disk's titled file is gone from the folder scanned.
+    {"rescan", [](const CatalogStore& s, const sfs::path& d) { return Rescan(s, d, kDiskNameUtf8, false); }},
+    {"rescan keeping lost titles",
+     [](const CatalogStore& s, const sfs::path& d) { return Rescan(s, d, kDiskNameUtf8, true); }},
+    {"rescan of a wide disk that fits now", [](const CatalogStore& s, const sfs::path& d) { return Rescan(s, d, "WIDE", true); }},
+    {"rescan that makes a disk wide",
+     [](const CatalogStore& s, const sfs::path& d) {
+       WriteBytes(d / "ß.txt", "wide");
+       return Rescan(s, d, kDiskNameUtf8, false);
+     }},
     {"import wide", ImportWide},
     {"register", Register},
     {"register wide", RegisterWide},

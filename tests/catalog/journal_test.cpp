@@ -105,7 +105,7 @@ TEST(Journal, EveryOperationRoundTrips) {
   // Blanks, "%", control bytes, DEL, code page 932 and UTF-8 bytes.
   const std::string odd = std::string("A B%20\t\r\n\x01\x7F") + "\x83\x5c\x83\x74\x83\x67" + "ソフト";
   const std::string entry = "GAMES\r\n 3 \r\n 4 \r\n 1457664 \r\n 0 \r\nFD\r\n1997/05/12\r\n";
-  std::vector<Journal> journals(7);
+  std::vector<Journal> journals(8);
   journals[0].op = Journal::Op::Install;
   journals[0].disk = odd;
   journals[0].temp = ";new;12-0;" + odd;
@@ -130,6 +130,12 @@ TEST(Journal, EveryOperationRoundTrips) {
   journals[6].patches = {{"wide.dat", 1u << 31, title, std::string(title.size(), '\0')},
                          {"wide.dat", 0, "VuWide", "vuwide"},
                          {"file.dat", 330u * 32766u + 152u, title, std::string(title.size(), ' ')}};
+  journals[7].op = Journal::Op::Swap;  // a rescan: the new folder may bring wide.dat
+  journals[7].disk = odd;
+  journals[7].temp = ";new;12-2;" + odd;
+  journals[7].aside = ";old;12-3;" + odd;
+  journals[7].entry = entry;
+  journals[7].files = {{"dir.dat", 156, 1}, {"file.dat", 0, 0}, {"wide.dat", 72, 2}};
   for (const Journal& j : journals) {
     SCOPED_TRACE(JournalOpName(j.op));
     const std::string bytes = EncodeJournal(j);
@@ -204,6 +210,12 @@ TEST(Journal, RefusesDamagedAndHostileFiles) {
        Sealed("catalog-journal 1\nop patch\ndisk GAMES\nat wide.dat 1 " + std::string(20000, 'a') + " " +
               std::string(20000, 'b') + "\n"),
        "patch に要る行が揃っていません"},
+      {"swap without the old folder's name",
+       Sealed("catalog-journal 1\nop swap\ndisk GAMES\ntemp ;new;1-0;GAMES\nentry X\nfile dir.dat 1 00000000\n"),
+       "swap に要る行が揃っていません"},
+      {"swap aside a disk name",
+       Sealed("catalog-journal 1\nop swap\ndisk GAMES\ntemp ;new;1-0;GAMES\naside OLD\n"), "一時フォルダの名前ではありません"},
+      {"aside in a rename", Sealed(rename + "aside ;old;1-0;GAMES\n"), "aside は swap だけのものです"},
       {"file other than the records",
        Sealed("catalog-journal 1\nop replace\ndisk GAMES\nentry X\nfile filebase.dat 10 00000000\n"),
        "file の行が壊れています"},
