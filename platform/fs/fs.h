@@ -118,8 +118,8 @@ bool Exists(const std::string& path);
 
 // Copies a regular file, keeping its modification time and permission bits.
 // Without `overwrite` an existing destination gives FileExists. The copy is
-// written to a temporary name beside the destination and renamed into place,
-// so a failed copy never leaves a partial destination.
+// written unnamed (or to a temporary name beside the destination) and named
+// only once whole, so a failed copy never leaves a partial destination.
 FsError CopyFile(const std::string& from, const std::string& to, bool overwrite);
 
 // rename(2): both names on one file system. An existing destination file is
