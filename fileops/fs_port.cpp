@@ -10,8 +10,8 @@ FsError FsPort::List(const std::string& dir, std::vector<fs::Node>& out) {
   return fs::ListNodes(dir, out);
 }
 FsError FsPort::OpenCopy(const std::string& from, const std::string& to, bool overwrite,
-                         std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why) {
-  return fs::FileCopy::Open(from, to, overwrite, out, &why);
+                         bool name_free, std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why) {
+  return fs::FileCopy::Open(from, to, overwrite, out, &why, staging_, name_free);
 }
 FsError FsPort::CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done) {
   return copy.Step(max_bytes, done);

@@ -21,8 +21,10 @@ class FsPort {
   virtual fs::FsError Stat(const std::string& path, fs::Node& out);
   virtual fs::FsError List(const std::string& dir, std::vector<fs::Node>& out);
 
+  // `name_free`: the copy made the folder of `to` just now (fs::FileCopy::Open).
   virtual fs::FsError OpenCopy(const std::string& from, const std::string& to, bool overwrite,
-                               std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why);
+                               bool name_free, std::unique_ptr<fs::FileCopy>& out,
+                               fs::CopyRefusal& why);
   virtual fs::FsError CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done);
   virtual fs::FsError FinishCopy(fs::FileCopy& copy);
   virtual fs::FsError FinishCopyAside(fs::FileCopy& copy, std::string& tmp);
@@ -42,6 +44,11 @@ class FsPort {
   virtual fs::FsError GetAttributes(const std::string& path, unsigned& attributes);
   virtual fs::FsError SetAttributes(const std::string& path, unsigned attributes);
   virtual fs::FsError MakeDirectory(const std::string& path);  // mode 0777 less umask
+
+ protected:
+  // Where OpenCopy's data waits until whole; a test takes the road of a file
+  // system that refuses unnamed files by choosing TemporaryName.
+  fs::CopyStaging staging_ = fs::CopyStaging::Unnamed;
 };
 
 // The real file system.

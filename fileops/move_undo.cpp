@@ -52,7 +52,7 @@ void MoveUndo::Failed(const std::string& path, FsError e) {
 FsError MoveUndo::CopyBack(const std::string& from, const std::string& to) {
   std::unique_ptr<fs::FileCopy> copy;
   fs::CopyRefusal why = fs::CopyRefusal::None;
-  if (FsError e = fs_.OpenCopy(from, to, /*overwrite=*/false, copy, why); e != FsError::None) return e;
+  if (FsError e = fs_.OpenCopy(from, to, /*overwrite=*/false, /*name_free=*/false, copy, why); e != FsError::None) return e;
   for (bool done = false; !done;)
     if (FsError e = fs_.CopyStep(*copy, std::uint64_t{1} << 30, done); e != FsError::None) return e;
   return fs_.FinishCopy(*copy);

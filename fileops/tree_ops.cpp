@@ -82,7 +82,7 @@ void TreeCopy::Visit(const Task& t) {
       return;
     case NodeKind::File: {
       fs::CopyRefusal why = fs::CopyRefusal::None;
-      FsError e = fs_.OpenCopy(t.from, t.to, /*overwrite=*/true, file_, why);
+      FsError e = fs_.OpenCopy(t.from, t.to, /*overwrite=*/true, t.in_new_folder, file_, why);
       if (e != FsError::None) {
         // A copy onto itself, a read-only or a folder target is skipped
         // without a word, as it always was.
@@ -117,7 +117,7 @@ void TreeCopy::Visit(const Task& t) {
   if (listed != FsError::None) return report_.Fail(t.from, listed);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     stack_.push_back(Task{false, JoinPath(t.from, it->name), JoinPath(t.to, it->name), false, 0,
-                          /*listed=*/true, it->kind});
+                          /*listed=*/true, it->kind, /*in_new_folder=*/close.made});
 }
 
 void TreeCopy::CloseFolder(const Task& t) {
@@ -263,12 +263,21 @@ bool IsIntoItself(FsPort& fs, const std::string& from, const std::string& dest_d
   if (fs.Lstat(from, src) != FsError::None || src.kind != NodeKind::Directory) return false;
   std::string p = dest_dir;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
+  fs::Node below;
+  bool have_below = false;
   for (;;) {
     fs::Node n;
-    if (fs.Stat(p, n) == FsError::None && n.device == src.device && n.inode == src.inode)
-      return true;
+    const bool seen = fs.Stat(p, n) == FsError::None;
+    if (seen && n.device == src.device && n.inode == src.inode) return true;
     if (p == "/" || p.empty()) return false;
-    p = ParentPath(p);
+    const bool dots = p == "." || p == ".." || p.ends_with("/..");
+    // A relative path goes on above the working folder by "..", up to the
+    // root, whose ".." is itself.
+    if (dots && (!seen || (have_below && n.device == below.device && n.inode == below.inode)))
+      return false;
+    below = n;
+    have_below = seen;
+    p = p == "." ? ".." : dots ? p + "/.." : ParentPath(p);
   }
 }
 

@@ -95,6 +95,8 @@ class TreeCopy {
     // before it is entered, files and links are checked as they are opened.
     bool listed = false;
     fs::NodeKind kind = fs::NodeKind::File;
+    // Its folder was made by this walk, so nothing is in the way of a file.
+    bool in_new_folder = false;
   };
   void Visit(const Task& t);
   void CloseFolder(const Task& t);

@@ -1,7 +1,8 @@
 // The sliced copy of one regular file (FileCopy) and CopyFile, which runs it
-// to the end. The data goes to a temporary name beside the destination and is
-// renamed into place only once whole, with the source's mode, times and
-// stored attributes.
+// to the end. The data goes to a file without a name in the destination's
+// folder (or, where the file system cannot make one and for a file that
+// replaces another, to a temporary name there) and gets its name only once
+// whole, with the source's mode, times and stored attributes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@
 namespace vu::fs {
 
 FsError FileCopy::Open(const std::string& from, const std::string& to, bool overwrite,
-                       std::unique_ptr<FileCopy>& out, CopyRefusal* why) {
+                       std::unique_ptr<FileCopy>& out, CopyRefusal* why, CopyStaging staging,
+                       bool name_free) {
   out.reset();
   CopyRefusal refusal = CopyRefusal::None;
   auto refuse = [&](CopyRefusal r, FsError e) {
@@ -37,7 +39,9 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
     return refuse(CopyRefusal::NotAFile, FsError::PathFileAccess);
   // O_NONBLOCK stays: a regular file's reads ignore it.
   struct stat dst;
-  if (stat(to.c_str(), &dst) == 0) {
+  if (name_free) {
+    // Nothing to refuse: the folder is new.
+  } else if (stat(to.c_str(), &dst) == 0) {
     c->replaces_ = true;
     if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
     if (!overwrite) return refuse(CopyRefusal::Exists, FsError::FileExists);
@@ -47,13 +51,24 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
   } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
     return refuse(CopyRefusal::Exists, FsError::FileExists);  // a link that points nowhere
   }
-  c->out_ = MakeTemporaryBeside(to, c->tmp_);
+  // A file that replaces another is renamed over it, so it needs a name
+  // before; a new one waits unnamed, and a killed copy leaves nothing.
+  if (!c->replaces_ && staging == CopyStaging::Unnamed) {
+    c->out_ = MakeUnnamedBeside(to);
+    if (c->out_ >= 0)
+      c->unnamed_ = true;
+    else if (!UnnamedFilesRefused(errno))
+      return LastError(to);
+  }
   if (c->out_ < 0) {
-    c->tmp_.clear();
-    return LastError(to);
+    c->out_ = MakeTemporaryBeside(to, c->tmp_);
+    if (c->out_ < 0) {
+      c->tmp_.clear();
+      return LastError(to);
+    }
   }
   c->to_ = to;
-  c->overwrite_ = overwrite;
+  c->overwrite_ = overwrite && !name_free;
   c->size_ = static_cast<std::uint64_t>(st.st_size);
   c->mode_ = st.st_mode;
   c->device_ = st.st_dev;
@@ -119,10 +134,14 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
   return FsError::None;
 }
 
-FsError FileCopy::CloseWhole() {
+FsError FileCopy::SetAttributes() {
   if (out_ < 0) return FsError::Other;
   CarryStoredBits(in_, device_, out_);
   if (fchmod(out_, mode_ & 0777) != 0 || futimens(out_, times_) != 0) return ErrorFor(to_, errno);
+  return FsError::None;
+}
+
+FsError FileCopy::CloseBoth() {
   int fd = out_;
   out_ = -1;
   if (close(fd) != 0) return ErrorFor(to_, errno);
@@ -131,15 +150,45 @@ FsError FileCopy::CloseWhole() {
   return FsError::None;
 }
 
+FsError FileCopy::NameUnnamed(bool aside) {
+  if (!aside) {
+    if (LinkUnnamed(out_, to_) == 0) return FsError::None;
+    // Something took the name since the copy was opened: it is replaced,
+    // as a rename over it would.
+    if (errno != EEXIST || !overwrite_) return ErrorFor(to_, errno);
+  }
+  if (LinkUnnamedBeside(out_, to_, tmp_) != 0) {
+    tmp_.clear();
+    return ErrorFor(to_, errno);
+  }
+  if (aside) return FsError::None;
+  if (rename(tmp_.c_str(), to_.c_str()) != 0) return ErrorFor(to_, errno);
+  tmp_.clear();
+  return FsError::None;
+}
+
 FsError FileCopy::FinishAside(std::string& tmp) {
-  if (FsError e = CloseWhole(); e != FsError::None) return e;
+  if (FsError e = SetAttributes(); e != FsError::None) return e;
+  if (unnamed_) {
+    if (FsError e = NameUnnamed(/*aside=*/true); e != FsError::None) return e;
+  }
+  if (FsError e = CloseBoth(); e != FsError::None) return e;
   tmp = std::move(tmp_);
   tmp_.clear();
   return FsError::None;
 }
 
 FsError FileCopy::Finish() {
-  if (FsError e = CloseWhole(); e != FsError::None) return e;
+  if (FsError e = SetAttributes(); e != FsError::None) return e;
+  if (unnamed_) {
+    if (FsError e = NameUnnamed(/*aside=*/false); e != FsError::None) return e;
+    if (FsError e = CloseBoth(); e != FsError::None) {
+      unlink(to_.c_str());  // a write that failed at the close: not a whole copy
+      return e;
+    }
+    return FsError::None;
+  }
+  if (FsError e = CloseBoth(); e != FsError::None) return e;
   int r = overwrite_ ? rename(tmp_.c_str(), to_.c_str()) : RenameNoReplace(tmp_, to_);
   if (r != 0) return ErrorFor(to_, errno);
   tmp_.clear();

@@ -118,8 +118,8 @@ bool Exists(const std::string& path);
 
 // Copies a regular file, keeping its modification time and permission bits.
 // Without `overwrite` an existing destination gives FileExists. The copy is
-// written to a temporary name beside the destination and renamed into place,
-// so a failed copy never leaves a partial destination.
+// written unnamed (or to a temporary name beside the destination) and named
+// only once whole, so a failed copy never leaves a partial destination.
 FsError CopyFile(const std::string& from, const std::string& to, bool overwrite);
 
 // rename(2): both names on one file system. An existing destination file is
@@ -147,6 +147,20 @@ FsError ReplaceFileContents(const std::string& path, std::string_view bytes);
 // for writing, with the name in `tmp`; -1 with errno set when none could be
 // made.
 int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode = 0600);
+
+// A file in the folder of `path` that has no name yet (O_TMPFILE), mode 0600
+// less the umask: its descriptor, open for writing, or -1 with errno set.
+// Where the file system cannot make one, errno is one that
+// UnnamedFilesRefused() accepts, and a named temporary file must do.
+int MakeUnnamedBeside(const std::string& path);
+bool UnnamedFilesRefused(int err);
+
+// Gives the unnamed file `fd` the name `path`, never over an existing entry
+// (linkat); -1 with errno set when it cannot.
+int LinkUnnamed(int fd, const std::string& path);
+// As LinkUnnamed, under a fresh temporary name beside `path`, which `tmp`
+// receives.
+int LinkUnnamedBeside(int fd, const std::string& path, std::string& tmp);
 
 FsError DeleteFile(const std::string& path);
 FsError MakeDirectory(const std::string& path);
@@ -185,19 +199,30 @@ FsError StatNode(const std::string& path, Node& out);
 // Why a copy was refused before anything was written.
 enum class CopyRefusal { None, OntoItself, ReadOnlyTarget, FolderTarget, Exists, NotAFile };
 
+// Where a copy's data waits until it is whole: in a file without a name,
+// which a killed copy leaves nowhere, or under a temporary name beside the
+// destination, which is what a file system that cannot make unnamed files
+// gets (and what a copy that replaces a file uses, for the rename over it).
+enum class CopyStaging { Unnamed, TemporaryName };
+
 // A regular file copied in slices, for copies that must stay responsive.
-// The data goes to a temporary name beside the destination; Finish gives it
-// the source's time, mode and stored attributes and renames it into place.
-// Destroying an unfinished copy removes the temporary file, so a stopped
-// copy never leaves a partial file under any name.
+// The data goes to an unnamed file (or a temporary name) in the destination's
+// folder; Finish gives it the source's time, mode and stored attributes and
+// only then its name. Destroying an unfinished copy removes the temporary
+// file, so a stopped copy never leaves a partial file under any name.
 class FileCopy {
  public:
   // Refuses, as CopyFile does, a copy onto itself, a folder target and a
   // read-only target, and without `overwrite` any existing target;
   // `why` tells which. Pipes, devices and sockets are never opened for
-  // reading (NotAFile).
+  // reading (NotAFile). `staging` TemporaryName takes the road of a file
+  // system that refuses unnamed files. `name_free`: the caller made the
+  // destination's folder itself just now, so `to` is not looked at; should
+  // something take the name meanwhile, Finish fails with FileExists and
+  // leaves it alone.
   static FsError Open(const std::string& from, const std::string& to, bool overwrite,
-                      std::unique_ptr<FileCopy>& out, CopyRefusal* why = nullptr);
+                      std::unique_ptr<FileCopy>& out, CopyRefusal* why = nullptr,
+                      CopyStaging staging = CopyStaging::Unnamed, bool name_free = false);
   ~FileCopy();
   FileCopy(const FileCopy&) = delete;
   FileCopy& operator=(const FileCopy&) = delete;
@@ -211,6 +236,8 @@ class FileCopy {
   FsError FinishAside(std::string& tmp);
   // The destination existed when the copy was opened.
   bool replaces() const { return replaces_; }
+  // The data waits in a file without a name.
+  bool unnamed() const { return unnamed_; }
 
   std::uint64_t size() const { return size_; }
   std::uint64_t copied() const { return copied_; }
@@ -218,14 +245,20 @@ class FileCopy {
  private:
   FileCopy() = default;
   void Abort();
-  // The data, mode and times written and both files closed.
-  FsError CloseWhole();
+  // The source's mode, times and stored bits given to the written copy.
+  FsError SetAttributes();
+  // Closes both files; the copy's close may report a failed write.
+  FsError CloseBoth();
+  // The unnamed copy linked under `name`: the real name, or with `aside` a
+  // temporary one, which tmp_ then holds.
+  FsError NameUnnamed(bool aside);
 
   std::string to_, tmp_;
   int in_ = -1, out_ = -1;
   bool overwrite_ = false;
   bool plain_io_ = false;  // copy_file_range is not offered here
   bool replaces_ = false;
+  bool unnamed_ = false;
   std::uint64_t size_ = 0, copied_ = 0;
   // The source as it was opened: the copy gets its mode and times.
   unsigned mode_ = 0;

@@ -1,6 +1,7 @@
 // Files written whole or not at all: a fresh temporary name beside the target,
-// which never takes an existing name, and ReplaceFileContents, which writes
-// there, flushes and renames over the target.
+// which never takes an existing name, an unnamed file that gets its name once
+// whole, and ReplaceFileContents, which writes to a temporary name, flushes
+// and renames over the target.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,23 +22,76 @@
 
 namespace vu::fs {
 
-int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode) {
-  std::string dir = Parent(path);
+namespace {
+
+// A fresh candidate for a temporary name beside `path` (".NAME.vu-XXXXXX").
+std::string TemporaryName(const std::string& path) {
   std::string base = BaseName(path);
   // Keep the temporary name short: a long destination name must still leave
   // room for the suffix within NAME_MAX.
   if (base.size() > 200) base.resize(200);
   static std::atomic<unsigned> counter{0};
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
+                    static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (counter.fetch_add(1) * 40503u);
+  std::string suffix;
+  for (int k = 0; k < 6; ++k, v /= 36) suffix.push_back(kChars[v % 36]);
+  return JoinPath(Parent(path), "." + base + ".vu-" + suffix);
+}
+
+// /proc/self/fd, through which an unnamed file is given a name.
+bool ProcFdsShown() {
+  static const bool shown = access("/proc/self/fd", X_OK) == 0;
+  return shown;
+}
+
+}  // namespace
+
+int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long v = static_cast<unsigned long>(getpid()) * 2654435761u ^
-                      static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (counter.fetch_add(1) * 40503u);
-    std::string suffix;
-    for (int k = 0; k < 6; ++k, v /= 36) suffix.push_back(kChars[v % 36]);
-    tmp = JoinPath(dir, "." + base + ".vu-" + suffix);
+    tmp = TemporaryName(path);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int MakeUnnamedBeside(const std::string& path) {
+  if (!ProcFdsShown()) {
+    errno = EOPNOTSUPP;  // it could never be given a name
+    return -1;
+  }
+  return open(Parent(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+bool UnnamedFilesRefused(int err) {
+  // EISDIR: a kernel that does not know O_TMPFILE; the others: a file system
+  // that cannot make such a file.
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+int LinkUnnamed(int fd, const std::string& path) {
+  // The descriptor itself saves a lookup through /proc, but the kernel may
+  // keep that to the privileged (ENOENT); once it has, /proc alone is used.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return -1;
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  int r = linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (r == 0) by_descriptor.store(false, std::memory_order_relaxed);
+  return r;
+}
+
+int LinkUnnamedBeside(int fd, const std::string& path, std::string& tmp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = TemporaryName(path);
+    if (LinkUnnamed(fd, tmp) == 0) return 0;
+    if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;

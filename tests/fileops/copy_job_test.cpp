@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <sys/xattr.h>
 
+#include "tests/fileops/child_process.h"
 #include "tests/fileops/fault_fs.h"
 #include "tests/fileops/job_runner.h"
 #include "tests/fileops/tree_fixture.h"
@@ -186,6 +187,82 @@ TEST_F(CopyJobTest, CancelInTheMiddleOfABigFileOrATreeLeavesNoPartialFile) {
       EXPECT_EQ(what, source[rel]) << rel;  // what is there is whole
     }
   }
+}
+
+TEST_F(CopyJobTest, EndingTheProcessAfterAnyCallLeavesOnlyWholeFilesUnderTheirNames) {
+  Put(src_ + "/big", std::string(200000, 'b'));
+  const TreePicture source = Picture(src_);
+  const std::vector<std::string> entries = {"a.txt", "big", " <docs>"};
+  auto reset = [&] {
+    sfs::remove_all(dst_);
+    Put(dst_ + "/a.txt", "old");  // replaced: renamed over, so it has a name while it waits
+  };
+  for (bool refuse_unnamed : {false, true}) {
+    SCOPED_TRACE(refuse_unnamed ? "temporary names" : "unnamed files");
+    FaultFs clean;
+    reset();
+    {
+      auto job = CopyJob(clean, src_, entries, dst_, 65536);
+      RunToEnd(job);
+    }
+    bool new_file_waited_named = false;
+    for (int n = 1; n <= clean.total(); ++n) {
+      SCOPED_TRACE(n);
+      reset();
+      int status = InChild([&] {
+        FaultFs fs;
+        if (refuse_unnamed) fs.RefuseUnnamedFiles();
+        fs.ExitAfter(n);
+        auto job = CopyJob(fs, src_, entries, dst_, 65536);
+        RunToEnd(job);
+        return 3;  // ran to the end without being ended
+      });
+      ASSERT_EQ(status, 0);
+      for (const auto& [rel, what] : Picture(dst_)) {
+        if (source.count(rel)) {
+          if (what[0] == 'f' && what != "f 644 old") EXPECT_EQ(what, source.at(rel)) << rel;
+          continue;
+        }
+        // Only a temporary name may be left, and only where nothing is unnamed.
+        const std::string name = sfs::path(rel).filename().string();
+        EXPECT_EQ(name[0], '.') << rel;
+        EXPECT_NE(name.find(".vu-"), std::string::npos) << rel;
+        if (name.rfind(".a.txt.vu-", 0) != 0) {
+          EXPECT_TRUE(refuse_unnamed) << rel;
+          new_file_waited_named = true;
+        }
+      }
+      // Copied again, every file arrives (a folder it merges into keeps its mode).
+      FaultFs again;
+      auto job = CopyJob(again, src_, entries, dst_, 65536);
+      RunToEnd(job);
+      const TreePicture now = Picture(dst_);
+      for (const auto& [rel, what] : source) {
+        if (what[0] == 'd' || rel == "b.bin") continue;
+        EXPECT_EQ(now.count(rel) ? now.at(rel) : "", what) << rel;
+      }
+    }
+    EXPECT_EQ(new_file_waited_named, refuse_unnamed);
+  }
+}
+
+TEST_F(CopyJobTest, ARelativeDestinationIsCheckedUpToTheRoot) {
+  struct Cwd {
+    std::string before = sfs::current_path().string();
+    ~Cwd() { sfs::current_path(before); }
+  } keep;
+  sfs::current_path(src_ + "/docs/deep");
+  for (const char* dest : {"er", ".", "../deep/er"}) {
+    SCOPED_TRACE(dest);
+    auto into_itself = Copy({" <docs>"}, dest);
+    RunToEnd(into_itself);
+    EXPECT_EQ(into_itself.results()[0].outcome, EntryOutcome::Refused);
+  }
+  sfs::current_path(tmp_.path());
+  auto job = Copy({" <docs>"}, "dst");
+  RunToEnd(job);
+  EXPECT_EQ(job.results()[0].outcome, EntryOutcome::Done);
+  EXPECT_EQ(Picture(dst_ + "/docs"), Picture(src_ + "/docs"));
 }
 
 TEST_F(CopyJobTest, StoredAttributesTravelWhereTheDiskKeepsThem) {

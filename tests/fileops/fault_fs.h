@@ -1,7 +1,8 @@
 // A file system port for tests: the real one, except that it can fail the
 // Nth call of a kind with a chosen error (or every call of a kind from the
-// Nth on), end the process right after the Nth call (in a forked child), or
-// remove a file just before it is read.
+// Nth on), end the process right after the Nth call (in a forked child),
+// remove a file just before it is read, or copy as on a file system that
+// cannot make unnamed files.
 #pragma once
 
 #include <unistd.h>
@@ -32,6 +33,8 @@ class FaultFs : public FsPort {
   }
   void ExitAfter(int n) { exit_after_ = n; }
   void VanishBeforeRead(std::string path) { vanish_ = std::move(path); }
+  // Copies take the road of a file system that cannot make unnamed files.
+  void RefuseUnnamedFiles() { staging_ = fs::CopyStaging::TemporaryName; }
   int calls(Call c) const { return counts_[static_cast<size_t>(c)]; }
   int total() const { return total_; }
 
@@ -41,13 +44,13 @@ class FaultFs : public FsPort {
   E List(const std::string& d, std::vector<fs::Node>& o) override {
     return Do(Call::List, [&] { return FsPort::List(d, o); });
   }
-  E OpenCopy(const std::string& f, const std::string& t, bool ow, std::unique_ptr<fs::FileCopy>& o,
-             fs::CopyRefusal& why) override {
+  E OpenCopy(const std::string& f, const std::string& t, bool ow, bool free,
+             std::unique_ptr<fs::FileCopy>& o, fs::CopyRefusal& why) override {
     if (!vanish_.empty() && f == vanish_) {
       ::unlink(f.c_str());
       vanish_.clear();
     }
-    return Do(Call::OpenCopy, [&] { return FsPort::OpenCopy(f, t, ow, o, why); });
+    return Do(Call::OpenCopy, [&] { return FsPort::OpenCopy(f, t, ow, free, o, why); });
   }
   E CopyStep(fs::FileCopy& c, std::uint64_t m, bool& d) override {
     return Do(Call::CopyStep, [&] { return FsPort::CopyStep(c, m, d); });

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -433,17 +434,107 @@ TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
   }  // dropped part-way: no partial file under any name
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big"}));
 
-  std::unique_ptr<FileCopy> c;
-  ASSERT_EQ(FileCopy::Open(P("big"), P("copy"), true, c), FsError::None);
-  int steps = 0;
-  for (bool done = false; !done; ++steps) ASSERT_EQ(c->Step(65536, done), FsError::None);
-  EXPECT_FALSE(Exists(P("copy")));  // only a temporary name until it is finished
-  ASSERT_EQ(c->Finish(), FsError::None);
-  EXPECT_GE(steps, 5);
-  EXPECT_EQ(Slurp(P("copy")), data);
-  EXPECT_EQ(Stat(P("copy")).st_mtim.tv_sec, 1000000000);
-  EXPECT_EQ(Stat(P("copy")).st_mode & 0777, 0640u);
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big", "copy"}));
+  // Unnamed until finished; where unnamed files are refused, a hidden
+  // temporary name beside it.
+  for (CopyStaging staging : {CopyStaging::Unnamed, CopyStaging::TemporaryName}) {
+    const bool unnamed = staging == CopyStaging::Unnamed;
+    SCOPED_TRACE(unnamed ? "unnamed" : "temporary name");
+    std::unique_ptr<FileCopy> c;
+    ASSERT_EQ(FileCopy::Open(P("big"), P("copy"), true, c, nullptr, staging), FsError::None);
+    EXPECT_EQ(c->unnamed(), unnamed);
+    int steps = 0;
+    for (bool done = false; !done; ++steps) ASSERT_EQ(c->Step(65536, done), FsError::None);
+    std::vector<std::string> waiting = Names(dir_);
+    if (unnamed) {
+      EXPECT_EQ(waiting, (std::vector<std::string>{"big"}));
+    } else {
+      ASSERT_EQ(waiting.size(), 2u);
+      EXPECT_EQ(waiting[0].rfind(".copy.vu-", 0), 0u) << waiting[0];
+    }
+    ASSERT_EQ(c->Finish(), FsError::None);
+    EXPECT_GE(steps, 5);
+    EXPECT_EQ(Slurp(P("copy")), data);
+    EXPECT_EQ(Stat(P("copy")).st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(Stat(P("copy")).st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big", "copy"}));
+    ASSERT_EQ(unlink(P("copy").c_str()), 0);
+  }
+}
+
+TEST_F(FsTest, ANameTakenWhileTheCopyRanIsReplacedOnlyWhereItWasLookedAt) {
+  Put(P("src"), "new");
+  struct Case { bool overwrite, name_free; FsError error; std::string left; };
+  const Case cases[] = {
+      {true, false, FsError::None, "new"},          // replaced, as a rename over it would
+      {false, false, FsError::FileExists, "late"},  // never replaces
+      {true, true, FsError::FileExists, "late"},    // not looked at: left alone
+  };
+  for (CopyStaging staging : {CopyStaging::Unnamed, CopyStaging::TemporaryName}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (staging == CopyStaging::Unnamed) << c.overwrite << c.name_free);
+      std::unique_ptr<FileCopy> copy;
+      ASSERT_EQ(FileCopy::Open(P("src"), P("dst"), c.overwrite, copy, nullptr, staging, c.name_free),
+                FsError::None);
+      for (bool done = false; !done;) ASSERT_EQ(copy->Step(1 << 20, done), FsError::None);
+      Put(P("dst"), "late");
+      EXPECT_EQ(copy->Finish(), c.error);
+      copy.reset();
+      EXPECT_EQ(Slurp(P("dst")), c.left);
+      EXPECT_EQ(Names(dir_), (std::vector<std::string>{"dst", "src"}));  // no temporary name left
+      ASSERT_EQ(unlink(P("dst").c_str()), 0);
+    }
+  }
+}
+
+// Runs `body` in a child in which the system call `nr` fails with `err`
+// whenever argument `arg` has one of the bits `bits` (its low half, as on
+// the little-endian machines this runs on); 77 when no filter can be set.
+int InChildRefusing(int nr, int arg, __u32 bits, int err, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(seccomp_data, args) + 8 * arg)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(err)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog = {static_cast<unsigned short>(std::size(code)), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+      _exit(77);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(FsTest, ACopyArrivesWhereUnnamedFilesOrLinkingTheDescriptorAreRefused) {
+  Put(P("src"), "payload");
+  struct Case { const char* what; int nr, arg; __u32 bits; int err; bool unnamed; };
+  const Case cases[] = {
+      // A file system without O_TMPFILE: a temporary name instead.
+      {"no unnamed files", SYS_openat, 2, 020000000 /* __O_TMPFILE */, EOPNOTSUPP, false},
+      // A kernel that links a descriptor only for the privileged: through /proc.
+      {"no linking the descriptor", SYS_linkat, 4, AT_EMPTY_PATH, ENOENT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = InChildRefusing(c.nr, c.arg, c.bits, c.err, [&] {
+      std::unique_ptr<FileCopy> copy;
+      if (FileCopy::Open(P("src"), P("dst"), false, copy) != FsError::None) return 1;
+      if (copy->unnamed() != c.unnamed) return 2;
+      for (bool done = false; !done;)
+        if (copy->Step(1 << 20, done) != FsError::None) return 3;
+      return copy->Finish() == FsError::None ? 0 : 4;
+    });
+    if (status == 77) GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Slurp(P("dst")), "payload");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"dst", "src"}));
+    ASSERT_EQ(unlink(P("dst").c_str()), 0);
+  }
 }
 
 TEST_F(FsTest, SlicedCopyTellsWhyItRefused) {
