@@ -38,7 +38,7 @@ inline int CommonLength(const uint8_t* a, const uint8_t* b, int from, int max) {
 }  // namespace
 
 MatchFinder::MatchFinder(const uint8_t* buf)
-    : buf_(buf), head_(size_t{1} << kHashBits, 0), tree_(2 * kSlots, 0) {}
+    : buf_(buf), head_(size_t{1} << kHashBits, 0), tree_(new uint32_t[2 * kSlots]) {}
 
 template <bool kReport>
 int MatchFinder::Walk(size_t pos, int limit, Match* out) {

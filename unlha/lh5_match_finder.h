@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vu::unlha {
@@ -34,7 +35,9 @@ class MatchFinder {
 
   const uint8_t* buf_;
   std::vector<uint32_t> head_;  // per hash: newest position + 1, 0 for none
-  std::vector<uint32_t> tree_;  // per position slot: smaller and greater child + 1
+  // Per position slot: smaller and greater child + 1. Left uninitialised:
+  // a slot is written when its position is inserted, before any walk reads it.
+  std::unique_ptr<uint32_t[]> tree_;
 };
 
 }  // namespace vu::unlha

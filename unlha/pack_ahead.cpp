@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +26,11 @@ PackAhead::PackAhead(std::vector<std::string> paths) : paths_(std::move(paths)),
   for (const auto& p : paths_) count += !p.empty();
   if (count == 0) return;
   const size_t n = EncoderThreads();
-  for (size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+  try {
+    for (size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers, or none: the writer packs what they do not.
+  }
 }
 
 PackAhead::~PackAhead() {
@@ -88,10 +94,17 @@ void PackAhead::Work() {
       const size_t from = k * kSegmentBytes;
       const size_t to = std::min<size_t>(static_cast<size_t>(job->size), from + kSegmentBytes);
       lock.unlock();
-      EncodeSegment(job->data.data(), from, to, job->coded[k]);
+      bool ok = true;
+      try {
+        EncodeSegment(job->data.data(), from, to, job->coded[k]);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
       lock.lock();
+      job->failed |= !ok;
       if (++job->finished == job->segments) {
-        job->state = State::kPacked;
+        if (job->failed) Decline(*job);
+        else job->state = State::kPacked;
         changed_.notify_all();
       }
       continue;
@@ -104,7 +117,12 @@ void PackAhead::Work() {
       f.state = State::kReading;
       lock.unlock();
       File read;
-      const bool ok = Read(paths_[&f - files_.data()], read);
+      bool ok;
+      try {
+        ok = Read(paths_[&f - files_.data()], read);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
       lock.lock();
       if (!ok) {
         f.state = State::kDeclined;
@@ -124,6 +142,12 @@ void PackAhead::Work() {
     if (next_read_ >= paths_.size() && first_coding_ >= next_read_) return;
     changed_.wait(lock);
   }
+}
+
+void PackAhead::Decline(File& f) {
+  in_hand_ -= f.size;
+  f = File();
+  f.state = State::kDeclined;
 }
 
 bool PackAhead::Read(const std::string& path, File& f) {

@@ -41,8 +41,8 @@ class PackAhead {
   PackAhead& operator=(const PackAhead&) = delete;
 
   // Entry i packed: waits while workers pack it. Returns false when they
-  // do not have it (not started yet, too large, or unreadable); the caller
-  // then packs it itself, and no worker will.
+  // do not have it (not started yet, too large, unreadable, or out of
+  // memory); the caller then packs it itself, and no worker will.
   bool Take(size_t i, PackedFile& out);
 
  private:
@@ -54,9 +54,11 @@ class PackAhead {
     uint64_t size = 0;
     uint16_t crc = 0;
     size_t segments = 0, started = 0, finished = 0;
+    bool failed = false;  // a segment ran out of memory
     std::vector<BitWriter> coded;  // per segment
   };
   void Work();
+  void Decline(File& f);  // drops what was read; the writer packs the file
   static bool Read(const std::string& path, File& f);
 
   std::vector<std::string> paths_;
