@@ -1,7 +1,6 @@
 #include "catalog/log_import.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 namespace vu::catalog {
 namespace {
 
-constexpr std::size_t kMapWindow = 16 << 20;  // a multiple of the page size
+constexpr std::size_t kReadBlock = 1 << 20;
 
 // A notice's lines run together, for one line of the report.
 std::string OneLine(const Notice& n) {
@@ -94,13 +93,13 @@ void LogImport::FileLine(const LogFileLine& line) {
   if (files_ == kMaxScanFiles) return Skip(OneLine(*ScanFailureNotice(ScanFailure::TooManyFiles)));
   ++files_;
   bytes_ += static_cast<std::uint64_t>(line.size);
-  FileRecord r = LogRecord(line);
-  if (options_.dry_run) {
-    char bytes[kFileRecordSize];
-    if (Status s = EncodeFileRecord(r, bytes); !s) Stop(s.error);
-    return;
-  }
-  if (Status s = writer_.Write(files_, r); !s) Stop(s.error);
+  // A file line's record cannot be refused: its name is 12 columns, its
+  // size seven digits and its TitleLen held to the field's range. A dry run
+  // has nothing to learn from encoding it.
+  if (options_.dry_run) return;
+  char bytes[kFileRecordSize];
+  if (Status s = EncodeLogRecord(line, bytes); !s) return Stop(s.error);
+  if (Status s = writer_.WriteFileBytes(files_, bytes); !s) Stop(s.error);
 }
 
 void LogImport::FinishLibrary() {
@@ -171,22 +170,23 @@ Status ImportLogFile(const std::string& path, LogImport& import) {
     ::close(fd);
     return fail(StoreError::Io, "ログは通常のファイルではありません", 0);
   }
-  // Mapped a window at a time: the bytes reach the reader without a copy,
-  // and what is mapped stays bounded whatever the size of the log. The
-  // windows overlap nothing; the reader carries what a window cuts.
+  // Read a block at a time into one buffer that stays in the processor's
+  // cache; the reader carries what a block cuts. A log cut shorter while it
+  // is read just ends sooner.
+  std::string block(kReadBlock, '\0');
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  for (std::uint64_t at = 0; at < size; at += kMapWindow) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kMapWindow, size - at));
-    void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(at));
-    if (p == MAP_FAILED) {
+  for (std::uint64_t at = 0; at < size && !import.stopped();) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, size - at));
+    const ssize_t got = ::read(fd, block.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
       int e = errno;
       ::close(fd);
       return fail(StoreError::Io, "ログを読めません", e);
     }
-    (void)::madvise(p, n, MADV_SEQUENTIAL);
-    import.Feed(std::string_view(static_cast<const char*>(p), n));
-    ::munmap(p, n);
-    if (import.stopped()) break;
+    if (got == 0) break;
+    import.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    at += static_cast<std::uint64_t>(got);
   }
   ::close(fd);
   import.Finish();

@@ -1,6 +1,8 @@
 #include "catalog/log_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -41,7 +43,11 @@ std::size_t NextChar(std::string_view s, std::size_t i) {
 // character start `from`; the item's end when there is none.
 std::size_t CharStartAt(std::string_view s, std::size_t from, std::size_t column) {
   std::size_t i = from;
-  while (i < column && i < s.size()) i = NextChar(s, i);
+  const std::size_t stop = std::min(column, s.size());
+  while (i < stop) {
+    // ASCII, a byte to a character, eight at a time.
+    i = i + 8 <= stop && text::IsAscii(s.substr(i, 8)) ? i + 8 : NextChar(s, i);
+  }
   return std::min(i, s.size());
 }
 
@@ -53,16 +59,46 @@ std::size_t CharCount(std::string_view s) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// "???##### ##/##/##" at `at`, bytes of an item.
-bool IdWindowMatches(std::string_view s, std::size_t at) {
-  static constexpr char kShape[] = "???##### ##/##/##";
-  // The slashes first: they turn away almost every other item at once.
-  if (s.size() < at + kIdWindow || s[at + 11] != '/' || s[at + 14] != '/') return false;
-  for (std::size_t k = 0; k < kIdWindow; ++k) {
-    char want = kShape[k], got = s[at + k];
-    if (want == '#' ? !IsDigit(got) : want != '?' && want != got) return false;
+// An 8-byte word of the ID window, tested at once: the bytes under
+// `fixed` must be `value`, those under `digits` '0' to '9'.
+struct WindowWord {
+  std::uint64_t fixed, value, digits;
+};
+
+// Built from the window's shape in the machine's byte order, as the word
+// is loaded.
+constexpr WindowWord WindowWordAt(std::size_t from) {
+  constexpr char kShape[] = "???##### ##/##/##";
+  std::array<unsigned char, 8> fixed{}, value{}, digits{};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const char c = kShape[from + k];
+    if (c == '#') {
+      digits[k] = 0xFF;
+    } else if (c != '?') {
+      fixed[k] = 0xFF;
+      value[k] = static_cast<unsigned char>(c);
+    }
   }
-  return true;
+  return {std::bit_cast<std::uint64_t>(fixed), std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(digits)};
+}
+
+bool WordFits(const char* p, const WindowWord& w) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if ((word & w.fixed) != w.value) return false;
+  // Each digit byte less '0' must be below 10: adding 0x76 sets its top bit
+  // otherwise, and a byte of 0x80 or more has it set already.
+  const std::uint64_t t = (word ^ 0x3030303030303030ull) & w.digits;
+  return (((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull) == 0;
+}
+
+// "???##### ##/##/##" at `at`, bytes of an item: two overlapping words,
+// the one with the slashes first, since it turns away almost every other
+// item at once.
+bool IdWindowMatches(std::string_view s, std::size_t at) {
+  static constexpr WindowWord kDate = WindowWordAt(9), kId = WindowWordAt(1);
+  if (s.size() < at + kIdWindow) return false;
+  return WordFits(s.data() + at + 9, kDate) && WordFits(s.data() + at + 1, kId);
 }
 
 // The commas and line ends of a block, in order. They are found 64 bytes at
@@ -163,6 +199,37 @@ FileRecord LogRecord(const LogFileLine& line) {
   std::size_t title_len = CharCount(line.description) + 3 + CharCount(line.number) + 1;
   r.TitleLen = static_cast<int>(std::min<std::size_t>(title_len, kMaxRecordNumber));
   return r;
+}
+
+Status EncodeLogRecord(const LogFileLine& line, char out[kFileRecordSize]) {
+  char name[16];
+  const std::size_t name_size = std::max<std::size_t>(line.name.size(), 12);
+  if (line.name.size() > sizeof name) return EncodeFileRecord(LogRecord(line), out);
+  std::memcpy(name, line.name.data(), line.name.size());
+  std::memset(name + line.name.size(), ' ', name_size - line.name.size());
+  const std::string_view name_bytes(name, name_size);
+  // The title as LogRecord makes it, cut to its field at a character.
+  char title[kTitleField + 32];
+  const std::string_view description = text::Cp932Prefix(line.description, kTitleField);
+  std::size_t title_size = description.size();
+  std::memcpy(title, description.data(), description.size());
+  if (line.number.size() > sizeof title - title_size - 4) return EncodeFileRecord(LogRecord(line), out);
+  std::memcpy(title + title_size, "  <", 3);
+  title_size += 3;
+  std::memcpy(title + title_size, line.number.data(), line.number.size());
+  title_size += line.number.size();
+  title[title_size++] = '>';
+  const std::string_view title_bytes = text::Cp932Prefix(std::string_view(title, title_size), kTitleField);
+  // Bytes that would not come back as they are from UTF-8 take the road
+  // through it, so that the record is the same either way.
+  if (!text::Cp932RoundTrips(name_bytes) || !text::Cp932RoundTrips(title_bytes) || !text::IsAscii(line.date)) {
+    return EncodeFileRecord(LogRecord(line), out);
+  }
+  const std::size_t title_len = CharCount(line.description) + 3 + CharCount(line.number) + 1;
+  return EncodeFileRecordCp932({name_bytes, static_cast<int>(CharCount(name_bytes)), title_bytes,
+                                static_cast<int>(std::min<std::size_t>(title_len, kMaxRecordNumber)), line.date, 0,
+                                static_cast<std::int32_t>(line.size)},
+                               out);
 }
 
 void LogReader::Feed(std::string_view block) {
@@ -313,18 +380,25 @@ bool LogReader::LibraryNumber(std::string_view item) {
 // first that gives the ID and date window.
 bool LogReader::FileLineAt(std::string_view item, LogFileLine& out) const {
   for (std::size_t id = 6; id >= 3; --id) {
-    if (!IdWindowMatches(item, id) || CharStartAt(item, 0, id) != id) continue;
-    out.number = item.substr(0, CharStartAt(item, 0, id - 2));
+    if (!IdWindowMatches(item, id)) continue;
+    // Up to the description a file line is ASCII, where every byte starts
+    // a character and a column is its own byte.
+    const bool ascii = text::IsAscii(item.substr(0, id + 46));
+    auto char_start_at = [&](std::size_t from, std::size_t column) {
+      return ascii ? std::min(column, item.size()) : CharStartAt(item, from, column);
+    };
+    if (char_start_at(0, id) != id) continue;
+    out.number = item.substr(0, char_start_at(0, id - 2));
     out.date = item.substr(id + 9, 8);
     out.size = 0;
     std::string_view size = item.substr(std::min(item.size(), id + 18), 7);
     std::size_t k = 0;
     while (k < size.size() && size[k] == ' ') ++k;
     for (; k < size.size() && IsDigit(size[k]); ++k) out.size = out.size * 10 + (size[k] - '0');
-    std::size_t name_start = CharStartAt(item, id, id + 33);
-    std::size_t name_end = CharStartAt(item, name_start, id + 45);
+    std::size_t name_start = char_start_at(id, id + 33);
+    std::size_t name_end = char_start_at(name_start, id + 45);
     out.name = item.substr(name_start, name_end - name_start);
-    out.description = item.substr(CharStartAt(item, name_end, id + 46));
+    out.description = item.substr(char_start_at(name_end, id + 46));
     return true;
   }
   return false;

@@ -49,6 +49,10 @@ bool NameIsBlank(const LogFileLine& line);
 // the record's field holds is decoded; TitleLen counts the whole title,
 // at most kMaxRecordNumber.
 FileRecord LogRecord(const LogFileLine& line);
+// The bytes of EncodeFileRecord(LogRecord(line)), taken from the line's
+// code page 932 without a round trip through UTF-8 wherever that gives the
+// same bytes.
+Status EncodeLogRecord(const LogFileLine& line, char out[kFileRecordSize]);
 
 class LogSink {
  public:

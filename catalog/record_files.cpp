@@ -358,6 +358,11 @@ Status RecordWriter::Write(int n, const FileRecord& r) {
   return Put(n, bytes);
 }
 
+Status RecordWriter::WriteFileBytes(int n, const char bytes[kFileRecordSize]) {
+  if (size_ != kFileRecordSize) return Status::Fail(StoreError::Io, where_ + ": file.dat 用に開かれていません");
+  return Put(n, bytes);
+}
+
 Status RecordWriter::Write(int n, const DirRecord& r) {
   if (size_ != kDirRecordSize) return Status::Fail(StoreError::Io, where_ + ": dir.dat 用に開かれていません");
   char bytes[kDirRecordSize];

@@ -112,6 +112,8 @@ class RecordWriter {
   Status OpenDir(const CatalogStore& store, std::string_view disk, Mode mode);
 
   Status Write(int n, const FileRecord& r);
+  // A file record encoded already (EncodeFileRecord and its kin).
+  Status WriteFileBytes(int n, const char bytes[kFileRecordSize]);
   Status Write(int n, const DirRecord& r);
   Status Close();
 

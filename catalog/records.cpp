@@ -1,7 +1,9 @@
 #include "catalog/records.h"
 
+#include "catalog/le_bytes.h"
 #include "platform/text/cp932.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -24,34 +26,36 @@ void PutLe32(char* p, std::int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
-int GetLe16(const char* p) {
-  auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                      (static_cast<unsigned char>(p[1]) << 8));
-  return static_cast<std::int16_t>(u);
-}
+int GetLe16(const char* p) { return static_cast<std::int16_t>(le::Get16(p)); }
 
-std::int32_t GetLe32(const char* p) {
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return static_cast<std::int32_t>(u);
-}
+std::int32_t GetLe32(const char* p) { return static_cast<std::int32_t>(le::Get32(p)); }
 
 bool FitsInt16(int v) { return v >= -32768 && v <= 32767; }
 
-// Encodes `text` into a blank-padded field, cut at a character boundary.
-void PutText(char* field, std::size_t size, const std::string& text) {
-  std::string bytes = Cp932FromUtf8(text);
+// Code page 932 bytes into a blank-padded field, cut at a character boundary.
+void PutBytes(char* field, std::size_t size, std::string_view bytes) {
   std::string_view fit = Cp932Prefix(bytes, size);
   std::memcpy(field, fit.data(), fit.size());
   std::memset(field + fit.size(), ' ', size - fit.size());
 }
 
+// Encodes `text` into a blank-padded field, cut at a character boundary.
+void PutText(char* field, std::size_t size, const std::string& text) { PutBytes(field, size, Cp932FromUtf8(text)); }
+
 // The first `len` characters of a field; all of it when it holds fewer.
 // Blanks after a cut text are the field's padding, not the text.
 void GetText(const char* field, std::size_t size, int len, std::string& out) {
-  out.clear();
-  std::size_t got = AppendUtf8FromCp932(std::string_view(field, size), static_cast<std::size_t>(len), out);
-  if (got < static_cast<std::size_t>(len)) {
+  const auto want = static_cast<std::size_t>(len);
+  std::size_t got = std::min(want, size);
+  if (text::IsAscii(std::string_view(field, got))) {
+    // Most names: their bytes are their text.
+    out.clear();
+    out.append(field, got);
+  } else {
+    out.clear();
+    got = AppendUtf8FromCp932(std::string_view(field, size), want, out);
+  }
+  if (got < want) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
   }
 }
@@ -83,18 +87,23 @@ DirRecord MakeDirRecord(std::string name, int last_file, int parent) {
 }
 
 Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]) {
+  const std::string title = !r.Title.empty() || r.TitleLen > 0 ? Cp932FromUtf8(r.Title) : std::string();
+  return EncodeFileRecordCp932({Cp932FromUtf8(r.Name), r.NameLen, title, r.TitleLen, Cp932FromUtf8(r.Date), r.DirNo, r.Size}, out);
+}
+
+Status EncodeFileRecordCp932(const FileRecordCp932& r, char out[kFileRecordSize]) {
   if (r.NameLen < 0 || r.NameLen > 32767 || r.TitleLen < 0 || r.TitleLen > 32767) {
     return Damaged("NameLen または TitleLen が範囲外です");
   }
   if (!FitsInt16(r.DirNo)) return Damaged("DirNo が範囲外です (" + std::to_string(r.DirNo) + ")");
   if (r.Size < INT32_MIN || r.Size > INT32_MAX) return Damaged("Size が範囲外です (" + std::to_string(r.Size) + ")");
   std::memset(out, 0, kFileRecordSize);
-  PutText(out, kNameField, r.Name);
+  PutBytes(out, kNameField, r.Name);
   PutLe16(out + 150, r.NameLen);
   // A record without a title keeps the title field's zero bytes.
-  if (!r.Title.empty() || r.TitleLen > 0) PutText(out + 152, kTitleField, r.Title);
+  if (!r.Title.empty() || r.TitleLen > 0) PutBytes(out + 152, kTitleField, r.Title);
   PutLe16(out + 312, r.TitleLen);
-  PutText(out + 314, kDateField, r.Date);
+  PutBytes(out + 314, kDateField, r.Date);
   PutLe16(out + 322, r.DirNo);
   PutLe32(out + 324, static_cast<std::int32_t>(r.Size));
   return Status::Ok();  // Reserved (328) stays zero
@@ -111,39 +120,53 @@ Status EncodeDirRecord(const DirRecord& r, char out[kDirRecordSize]) {
   return Status::Ok();
 }
 
+namespace {
+
+// The refusal of a negative length; apart so that the path of a good
+// record stays short.
+[[gnu::noinline]] Status NegativeLength(int name_len, int title_len) {
+  if (name_len < 0) return Damaged("NameLen が負の値です (" + std::to_string(name_len) + ")");
+  return Damaged("TitleLen が負の値です (" + std::to_string(title_len) + ")");
+}
+
+}  // namespace
+
 Status DecodeFileRecordNumbers(const char* in, FileRecordNumbers& r) {
   r.NameLen = GetLe16(in + 150);
   r.TitleLen = GetLe16(in + 312);
   r.DirNo = GetLe16(in + 322);
   r.Size = GetLe32(in + 324);
-  if (r.NameLen < 0) return Damaged("NameLen が負の値です (" + std::to_string(r.NameLen) + ")");
-  if (r.TitleLen < 0) return Damaged("TitleLen が負の値です (" + std::to_string(r.TitleLen) + ")");
+  if ((r.NameLen | r.TitleLen) < 0) return NegativeLength(r.NameLen, r.TitleLen);
   return Status::Ok();
 }
 
 Status DecodeFileRecordName(const char* in, std::string& name) {
-  FileRecordNumbers n;
-  if (Status s = DecodeFileRecordNumbers(in, n); !s) return s;
-  GetText(in, kNameField, n.NameLen, name);
+  const int name_len = GetLe16(in + 150), title_len = GetLe16(in + 312);
+  if ((name_len | title_len) < 0) return NegativeLength(name_len, title_len);
+  GetText(in, kNameField, name_len, name);
   return Status::Ok();
 }
 
 Status DecodeFileRecord(const char* in, FileRecord& r) {
-  FileRecordNumbers n;
-  Status s = DecodeFileRecordNumbers(in, n);
-  r.NameLen = n.NameLen;
-  r.TitleLen = n.TitleLen;
-  r.DirNo = n.DirNo;
-  r.Size = n.Size;
-  if (!s) return s;
+  r.NameLen = GetLe16(in + 150);
+  r.TitleLen = GetLe16(in + 312);
+  r.DirNo = GetLe16(in + 322);
+  r.Size = GetLe32(in + 324);
+  if ((r.NameLen | r.TitleLen) < 0) return NegativeLength(r.NameLen, r.TitleLen);
   GetText(in, kNameField, r.NameLen, r.Name);
   if (r.TitleLen > 0) {
     GetText(in + 152, kTitleField, r.TitleLen, r.Title);
   } else {
     r.Title.clear();
   }
-  r.Date.clear();
-  AppendUtf8FromCp932(std::string_view(in + 314, kDateField), kDateField, r.Date);
+  const std::string_view date(in + 314, kDateField);
+  if (text::IsAscii(date)) {
+    r.Date.clear();
+    r.Date.append(date);
+  } else {
+    r.Date.clear();
+    AppendUtf8FromCp932(date, kDateField, r.Date);
+  }
   return Status::Ok();
 }
 

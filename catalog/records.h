@@ -77,6 +77,20 @@ DirRecord MakeDirRecord(std::string name, int last_file, int parent);
 Status EncodeFileRecord(const FileRecord& r, char out[kFileRecordSize]);
 Status EncodeDirRecord(const DirRecord& r, char out[kDirRecordSize]);
 
+// A file record whose texts are code page 932 already (a log's file line):
+// encoded as EncodeFileRecord encodes the record of their UTF-8, with the
+// same refusals, and with no conversion on the way.
+struct FileRecordCp932 {
+  std::string_view Name;
+  int NameLen = 0;
+  std::string_view Title;
+  int TitleLen = 0;
+  std::string_view Date;
+  int DirNo = 0;
+  std::int64_t Size = 0;
+};
+Status EncodeFileRecordCp932(const FileRecordCp932& r, char out[kFileRecordSize]);
+
 // Decoding fails (Damaged) for a negative length. The texts are the first
 // NameLen / TitleLen characters of their fields; a title is decoded only
 // when TitleLen > 0. `r` is reused, so a loop over many records allocates

@@ -1,5 +1,7 @@
 #include "search/duplicate_search.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,8 +14,6 @@
 namespace vu::search {
 
 namespace {
-
-constexpr std::uint32_t kNone = UINT32_MAX;
 
 // The names a worker kept from a run of records of one disk: their texts
 // in one buffer, each with its hash, worked out by the worker.
@@ -28,6 +28,11 @@ struct CollectedChunk {
   std::string bytes;
   std::vector<Item> items;
 
+  // Room for a run's names at once, so that a chunk never grows by copies.
+  void Reserve() {
+    items.reserve(DiskReading::kRunRecords);
+    bytes.reserve(DiskReading::kRunRecords * 24);
+  }
   std::string_view Text(std::uint32_t at, std::uint32_t size) const { return std::string_view(bytes).substr(at, size); }
   void Add(std::string_view name, std::string_view title, int dir_no) {
     const auto at = static_cast<std::uint32_t>(bytes.size());
@@ -36,6 +41,17 @@ struct CollectedChunk {
                      static_cast<std::uint32_t>(title.size()), dir_no, std::hash<std::string_view>{}(name)});
   }
 };
+
+// Asks for huge pages under a large table about to be filled: a few
+// faults instead of one for every 4 KiB, which the workers, faulting their
+// own pages, would otherwise wait on. Only the part of whole 2 MiB pages
+// inside the table can take them; nothing changes where the system says no.
+void AdviseHugePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 catalog::Status Compiled(const browse::PatternList& list, DuplicateSearchRequest& request) {
   request.mode = list.mode;
@@ -76,20 +92,19 @@ struct DuplicateSearch::State {
   std::size_t taken_at = 0;
   bool all_read = false;
 
-  // Every collected name once (its text in its first chunk), with its first and
-  // last occurrence and how many there are; every occurrence with its
-  // group and the next of it; an open-addressing table from a name's hash
-  // to its group.
+  // Every collected name once (its text in its first chunk) with how many
+  // occurrences it has; every occurrence with its group; an open-addressing
+  // table from a name's hash to its group. Once all is read, `order` holds
+  // the occurrences of each group of two or more together, in the order
+  // read, a group's ending before `end`.
   struct Group {
     std::size_t hash = 0;
     std::uint32_t chunk = 0, name_at = 0, name_size = 0;
-    std::uint32_t first = kNone, last = kNone, count = 0;
-    bool listed = false;
+    std::uint32_t count = 0, end = 0;
   };
   struct Occurrence {
     std::uint32_t group = 0;
     std::uint32_t disk = 0;
-    std::uint32_t next = kNone;
     int dir_no = 0;
     std::uint32_t chunk = 0;
     std::uint32_t title_at = 0, title_size = 0;
@@ -98,8 +113,12 @@ struct DuplicateSearch::State {
   // Each slot: the hash's upper half, then group + 1; 0 for an empty slot.
   std::vector<std::uint64_t> table;
   std::vector<Occurrence> occurrences;
-  std::size_t compare_at = 0;            // the next occurrence to look at
-  std::uint32_t listing = kNone;         // the next row of a group being listed
+  std::vector<std::uint32_t> order;
+  // Groups are numbered in the order of their first occurrence, the order
+  // they are listed in: the comparing walks them in turn.
+  std::uint32_t next_group = 0;
+  std::size_t compare_at = 0;  // the occurrences of the groups walked: the progress
+  std::uint32_t list_at = 0, list_end = 0;  // the rows of a group being listed, in `order`
   std::vector<DiskFault> faults;
 
   std::string_view NameOf(const Group& g) const { return taken[g.chunk].Text(g.name_at, g.name_size); }
@@ -114,7 +133,10 @@ struct DuplicateSearch::State {
     std::size_t size = 1024;
     while (size < names * 2) size *= 2;
     if (size <= table.size()) return;
-    std::vector<std::uint64_t> bigger(size, 0);
+    std::vector<std::uint64_t> bigger;
+    bigger.reserve(size);
+    AdviseHugePages(bigger.data(), size * sizeof bigger[0]);
+    bigger.resize(size, 0);
     const std::size_t mask = size - 1;
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
       std::size_t i = groups[g].hash & mask;
@@ -124,7 +146,20 @@ struct DuplicateSearch::State {
     table = std::move(bigger);
   }
 
+  // The lookups of names further on, started ahead in three stages, each
+  // when the one before it has had time to arrive: the slot, the group it
+  // names, then that group's text.
   void Prefetch(std::size_t hash) const { __builtin_prefetch(&table[hash & (table.size() - 1)]); }
+  const Group* SlotGroup(std::size_t hash) const {
+    const std::uint64_t slot = table[hash & (table.size() - 1)];
+    return slot != 0 && Tagged(slot, hash) ? &groups[static_cast<std::uint32_t>(slot & 0xFFFFFFFFu) - 1] : nullptr;
+  }
+  void PrefetchGroup(std::size_t hash) const {
+    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(g);
+  }
+  void PrefetchName(std::size_t hash) const {
+    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(taken[g->chunk].bytes.data() + g->name_at);
+  }
 
   std::uint32_t GroupOf(std::uint32_t chunk, const CollectedChunk::Item& item) {
     const std::string_view name = taken[chunk].Text(item.name_at, item.name_size);
@@ -154,6 +189,7 @@ struct DuplicateSearch::State {
     if (!disk.Open(store, request.disks[index])) return;
     catalog::FileRecord record;
     CollectedChunk kept;
+    kept.Reserve();
     kept.disk = static_cast<std::uint32_t>(index);
     disk.ForEachRecord(
         [&](const DiskReading::Record& at) {
@@ -174,6 +210,7 @@ struct DuplicateSearch::State {
           kept.records = records;
           if (!out.Push(index, std::move(kept))) return false;
           kept = CollectedChunk{};
+          kept.Reserve();
           kept.disk = static_cast<std::uint32_t>(index);
           return !out.cancelled();
         });
@@ -181,41 +218,61 @@ struct DuplicateSearch::State {
 
   void Gather(std::uint32_t at) {
     const CollectedChunk& chunk = taken[at];
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     const std::size_t n = chunk.items.size();
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) Prefetch(chunk.items[k + kAhead].hash);
+      if (k + kAhead / 2 < n) PrefetchGroup(chunk.items[k + kAhead / 2].hash);
+      if (k + kAhead / 4 < n) PrefetchName(chunk.items[k + kAhead / 4].hash);
       const auto& item = chunk.items[k];
       const std::uint32_t id = GroupOf(at, item);
-      const auto o = static_cast<std::uint32_t>(occurrences.size());
-      occurrences.push_back({id, chunk.disk, kNone, item.dir_no, at, item.title_at, item.title_size});
-      Group& g = groups[id];
-      if (g.last != kNone) occurrences[g.last].next = o;
-      if (g.first == kNone) g.first = o;
-      g.last = o;
-      ++g.count;
+      occurrences.push_back({id, chunk.disk, item.dir_no, at, item.title_at, item.title_size});
+      ++groups[id].count;
     }
   }
 
-  // Lists from compare_at on until about `max` names are examined or
+  // The occurrences of every group of two or more side by side, so that
+  // listing reads them in one sweep rather than hopping through the
+  // occurrences of all names.
+  void Order() {
+    std::uint32_t at = 0;
+    for (Group& g : groups) {
+      g.end = at;
+      if (g.count >= 2) at += g.count;
+    }
+    order.resize(at);
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = occurrences.size();
+    for (std::size_t o = 0; o < n; ++o) {
+      if (o + kAhead < n) __builtin_prefetch(&groups[occurrences[o + kAhead].group]);
+      Group& g = groups[occurrences[o].group];
+      if (g.count >= 2) order[g.end++] = static_cast<std::uint32_t>(o);
+    }
+  }
+
+  // Lists from next_group on until about `max` names are examined or
   // `max` rows made; a group cut there goes on at the next call.
   void List(std::size_t max, std::vector<SearchRow>& rows) {
     max = std::max<std::size_t>(1, max);
-    for (std::size_t examined = 0; rows.size() < max; ++examined) {
-      if (listing == kNone) {
-        if (compare_at == occurrences.size() || examined == max) return;
-        Group& g = groups[occurrences[compare_at].group];
-        ++compare_at;
-        if (g.count < 2 || g.listed) continue;
-        g.listed = true;
-        listing = g.first;
+    constexpr std::uint32_t kAhead = 8;
+    for (std::size_t examined = 0; rows.size() < max;) {
+      if (list_at == list_end) {
+        if (next_group == groups.size() || examined >= max) return;
+        const Group& g = groups[next_group++];
+        compare_at += g.count;
+        examined += g.count;
+        if (g.count < 2) continue;
+        list_at = g.end - g.count;
+        list_end = g.end;
       }
-      const Occurrence& occ = occurrences[listing];
+      if (list_at + kAhead < list_end) __builtin_prefetch(&occurrences[order[list_at + kAhead]]);
+      const Occurrence& occ = occurrences[order[list_at++]];
       rows.push_back({std::string(NameOf(groups[occ.group])), request.disks[occ.disk].name,
                       disks[occ.disk].Path(occ.dir_no), std::string(taken[occ.chunk].Text(occ.title_at, occ.title_size))});
-      listing = occ.next;
     }
   }
+
+  bool listed_all() const { return next_group == groups.size() && list_at == list_end; }
 };
 
 DuplicateSearch::DuplicateSearch() : state_(std::make_unique<State>()) {}
@@ -233,6 +290,8 @@ std::unique_ptr<DuplicateSearch> DuplicateSearch::Start(const catalog::CatalogSt
   // only as they fill.
   st.occurrences.reserve(static_cast<std::size_t>(st.total));
   st.groups.reserve(static_cast<std::size_t>(st.total));
+  AdviseHugePages(st.occurrences.data(), st.occurrences.capacity() * sizeof st.occurrences[0]);
+  AdviseHugePages(st.groups.data(), st.groups.capacity() * sizeof st.groups[0]);
   st.Reserve(static_cast<std::size_t>(st.total));
   st.pipeline.Start(st.request.disks.size(), st.request.threads,
                     [&st](std::size_t disk, DiskPipeline<CollectedChunk>& p) { st.ReadDisk(disk, p); });
@@ -259,13 +318,14 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
       step.progress = {std::min(st.read, st.total), st.total};
       return step;
     }
+    st.Order();
     st.phase = Phase::Comparing;
     step.progress = {0, static_cast<std::int64_t>(st.occurrences.size())};
     return step;
   }
   if (st.phase == Phase::Comparing) {
     st.List(max_names, step.rows);
-    if (st.compare_at == st.occurrences.size() && st.listing == kNone) {
+    if (st.listed_all()) {
       st.phase = Phase::Finished;
       st.faults = FaultsOf(st.disks);
     }

@@ -3,25 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/text/cp932.h"
 #include "search/folded_text.h"
 
 namespace vu::search {
 namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsAscii(std::string_view text) {
-  // Eight bytes at a time: most names are a few words long.
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080u) == 0;
-}
 
 // Whether `text` upper-cased is `run` (upper case already), at `at`.
 bool RunAt(std::string_view text, std::size_t at, const std::string& run) {
@@ -70,7 +58,7 @@ bool TextMatch::MayFit(std::string_view text) const {
 }
 
 bool TextMatch::Matches(std::string_view text) {
-  if (IsAscii(text)) {
+  if (text::IsAscii(text)) {
     // Folding an ASCII text only upper-cases it: test the plain runs on
     // its bytes first, and build the characters for the few that pass.
     if (!MayFit(text)) return false;

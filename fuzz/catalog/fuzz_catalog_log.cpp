@@ -1,7 +1,8 @@
 // The log reader over arbitrary bytes: the first byte places a block
 // boundary. Whatever the split, the reader must hand its sink the same
 // libraries and file lines as the whole log fed at once, and every file
-// line must give a record the catalog can encode.
+// line must give a record the catalog can encode, the same bytes straight
+// from the line as through UTF-8.
 #include "catalog/log_reader.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class Events : public vu::catalog::LogSink {
     if (line.date.size() != 8 || line.size < 0 || line.size > 9999999) std::abort();
     char bytes[vu::catalog::kFileRecordSize];
     if (!vu::catalog::EncodeFileRecord(vu::catalog::LogRecord(line), bytes)) std::abort();
+    char direct[vu::catalog::kFileRecordSize];
+    if (!vu::catalog::EncodeLogRecord(line, direct) || std::string_view(direct, sizeof direct) != std::string_view(bytes, sizeof bytes)) {
+      std::abort();
+    }
     text += "F" + std::string(bytes, sizeof bytes) + "\n";
   }
   std::string text;

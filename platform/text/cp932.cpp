@@ -6,7 +6,10 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -77,13 +80,27 @@ std::string Convert(UConverter* to, UConverter* from, std::string_view in) {
   return out;
 }
 
-// What ICU makes of every single byte and every double-byte pair, asked once.
-// 0 marks "not a plain mapping": such input goes through ICU itself.
+// What ICU makes of every single byte and every double-byte pair, asked once,
+// kept as the UTF-8 bytes to append. A size of 0 marks "not a plain
+// mapping": such input goes through ICU itself.
+struct Utf8Char {
+  char bytes[3];
+  unsigned char size;
+};
+
 struct DecodeTable {
-  std::array<char16_t, 256> single{};
-  std::array<bool, 256> single_known{};
+  std::array<Utf8Char, 256> single{};
   // Indexed by (lead - 0x80) * 256 + trail for leads 0x80-0xFF.
-  std::array<char16_t, 128 * 256> pair{};
+  std::array<Utf8Char, 128 * 256> pair{};
+
+  static Utf8Char Packed(char32_t cp) {
+    std::string bytes;
+    AppendUtf8(cp, bytes);
+    Utf8Char c{};
+    std::memcpy(c.bytes, bytes.data(), bytes.size());
+    c.size = static_cast<unsigned char>(bytes.size());
+    return c;
+  }
 
   DecodeTable() {
     UErrorCode err = U_ZERO_ERROR;
@@ -97,20 +114,17 @@ struct DecodeTable {
       return U_SUCCESS(e) ? len : -1;
     };
     UChar out[4];
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 0x80; b < 256; ++b) {
       char byte = static_cast<char>(b);
       if (IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
-      if (decode(&byte, 1, out) == 1 && out[0] != 0xFFFD) {
-        single[b] = out[0];
-        single_known[b] = true;
-      }
+      if (decode(&byte, 1, out) == 1 && out[0] != 0xFFFD) single[b] = Packed(out[0]);
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
       for (int trail = 0; trail < 256; ++trail) {
         char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         if (decode(bytes, 2, out) == 1 && out[0] != 0xFFFD && !U16_IS_SURROGATE(out[0])) {
-          pair[(lead - 0x80) * 256 + trail] = out[0];
+          pair[(lead - 0x80) * 256 + trail] = Packed(out[0]);
         }
       }
     }
@@ -156,11 +170,16 @@ void UndoControlSwapOfDecode(std::string& utf8) {
   }
 }
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
+
+// The ASCII bytes at the start of an 8-byte word: 8 when all are.
+std::size_t LeadingAscii(std::uint64_t word) {
+  const std::uint64_t high = word & 0x8080808080808080ull;
+  if (high == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
   }
-  return true;
 }
 
 }  // namespace
@@ -195,29 +214,55 @@ std::string Utf8FromCp932(std::string_view cp932) {
 std::size_t AppendUtf8FromCp932(std::string_view cp932, std::size_t max_chars, std::string& out) {
   const DecodeTable& t = Table();
   const std::size_t start = out.size();
+  const char* p = cp932.data();
+  const std::size_t n = cp932.size();
+  // Written through a pointer into room made a piece at a time: a byte
+  // gives at most three of UTF-8, and an ASCII word is stored whole before
+  // its length is known, hence the eight spare bytes.
+  constexpr std::size_t kPiece = 4096;
   std::size_t i = 0, chars = 0;
-  while (i < cp932.size() && chars < max_chars) {
-    unsigned char b = static_cast<unsigned char>(cp932[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-    } else if (t.single_known[b]) {
-      AppendUtf8(t.single[b], out);
-      ++i;
-    } else {
-      char16_t cp = 0;
-      if (i + 1 < cp932.size()) cp = t.pair[(b - 0x80) * 256 + static_cast<unsigned char>(cp932[i + 1])];
-      if (cp == 0) {
-        // Input the table does not know: let ICU decide, exactly as it would.
-        out.resize(start);
-        std::string all = Convert(Utf8(), Cp932(), cp932);
-        UndoControlSwapOfDecode(all);
-        return AppendPrefix(all, max_chars, out);
+  while (i < n && chars < max_chars) {
+    const std::size_t piece_end = std::min(n, i + kPiece);
+    const std::size_t at = out.size();
+    out.resize(at + 3 * std::min(piece_end - i, max_chars - chars) + 8);
+    char* o = out.data() + at;
+    while (i < piece_end && chars < max_chars) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if (b < 0x80) {
+        // Most of a name is ASCII: eight bytes at a time.
+        std::size_t k = 1;
+        if (i + 8 <= piece_end) {
+          std::uint64_t word;
+          std::memcpy(&word, p + i, 8);
+          std::memcpy(o, &word, 8);
+          k = std::min(LeadingAscii(word), max_chars - chars);
+        } else {
+          *o = static_cast<char>(b);
+        }
+        o += k;
+        i += k;
+        chars += k;
+        continue;
       }
-      AppendUtf8(cp, out);
-      i += 2;
+      const Utf8Char* c = &t.single[b];
+      if (c->size != 0) {
+        ++i;
+      } else {
+        if (i + 1 < n) c = &t.pair[(b - 0x80) * 256 + static_cast<unsigned char>(p[i + 1])];
+        if (c->size == 0) {
+          // Input the table does not know: let ICU decide, exactly as it would.
+          out.resize(start);
+          std::string all = Convert(Utf8(), Cp932(), cp932);
+          UndoControlSwapOfDecode(all);
+          return AppendPrefix(all, max_chars, out);
+        }
+        i += 2;
+      }
+      std::memcpy(o, c->bytes, 3);
+      o += c->size;
+      ++chars;
     }
-    ++chars;
+    out.resize(static_cast<std::size_t>(o - out.data()));
   }
   return chars;
 }
@@ -236,6 +281,10 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
   if (max_bytes > cp932.size()) max_bytes = cp932.size();
   std::size_t i = 0;
   while (i < max_bytes) {
+    if (i + 8 <= max_bytes && IsAscii(cp932.substr(i, 8))) {
+      i += 8;
+      continue;
+    }
     std::size_t len = IsCp932LeadByte(static_cast<unsigned char>(cp932[i])) ? 2 : 1;
     if (i + len > max_bytes) break;
     i += len;
@@ -244,5 +293,66 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes) {
 }
 
 bool Cp932Holds(std::string_view utf8) { return Utf8FromCp932(Cp932FromUtf8(utf8)) == ToCp932Forms(utf8); }
+
+namespace {
+
+// Which characters come back as the same bytes when decoded and encoded
+// again: every known one, decoded in one text and encoded in one call, the
+// result read back a character at a time (each character gives one, "?"
+// included).
+struct RoundTripTable {
+  std::array<bool, 256> single{};
+  std::array<bool, 128 * 256> pair{};
+
+  RoundTripTable() {
+    std::string all, utf8;
+    for (int b = 0x80; b < 256; ++b) {
+      if (Table().single[b].size != 0) all.push_back(static_cast<char>(b));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        if (Table().pair[(lead - 0x80) * 256 + trail].size != 0) {
+          all.push_back(static_cast<char>(lead));
+          all.push_back(static_cast<char>(trail));
+        }
+      }
+    }
+    AppendUtf8FromCp932(all, all.size(), utf8);
+    const std::string back = Cp932FromUtf8(utf8);
+    std::size_t i = 0, j = 0;
+    while (i < all.size() && j < back.size()) {
+      const auto b = static_cast<unsigned char>(all[i]);
+      const std::size_t len = IsCp932LeadByte(b) ? 2 : 1;
+      const std::size_t back_len = IsCp932LeadByte(static_cast<unsigned char>(back[j])) && j + 1 < back.size() ? 2 : 1;
+      const bool same = all.compare(i, len, back, j, back_len) == 0;
+      if (len == 1) {
+        single[b] = same;
+      } else {
+        pair[(b - 0x80) * 256 + static_cast<unsigned char>(all[i + 1])] = same;
+      }
+      i += len;
+      j += back_len;
+    }
+  }
+};
+
+}  // namespace
+
+bool Cp932RoundTrips(std::string_view cp932) {
+  static const RoundTripTable table;
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto b = static_cast<unsigned char>(cp932[i]);
+    if (b < 0x80) {
+      ++i;
+    } else if (!IsCp932LeadByte(b)) {
+      if (!table.single[b]) return false;
+      ++i;
+    } else {
+      if (i + 1 == cp932.size() || !table.pair[(b - 0x80) * 256 + static_cast<unsigned char>(cp932[i + 1])]) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
 
 }  // namespace vu::text

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,25 @@ std::size_t Cp932CharCount(std::string_view utf8);
 // The longest prefix of code page 932 bytes that fits in `max_bytes` without
 // splitting a double-byte character.
 std::string_view Cp932Prefix(std::string_view cp932, std::size_t max_bytes);
+
+// True when Cp932FromUtf8(Utf8FromCp932(cp932)) is `cp932` again: no
+// broken or unknown bytes, and no character of two codes given back under
+// its other one (the NEC and IBM extensions).
+bool Cp932RoundTrips(std::string_view cp932);
+
+// True when every byte is below 0x80: such text is the same in code page
+// 932 and in UTF-8, a byte to a character.
+inline bool IsAscii(std::string_view bytes) {
+  std::uint64_t high = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= bytes.size(); k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + k, 8);
+    high |= word;
+  }
+  for (; k < bytes.size(); ++k) high |= static_cast<unsigned char>(bytes[k]);
+  return (high & 0x8080808080808080ull) == 0;
+}
 
 // True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
 inline bool IsCp932LeadByte(unsigned char b) {

@@ -361,6 +361,49 @@ TEST(LogColumns, AreBytesAndNeverSplitADoubleByteCharacter) {
   }
 }
 
+// A file line's record straight from its code page 932 must be the bytes
+// of the road through UTF-8, for texts that do not come back as they were
+// too (those take that road).
+TEST(LogRecordBytes, AreThoseOfTheRecordThroughUtf8) {
+  const std::string desc = Cp("便利なツール");
+  const std::string long_desc = std::string(159, 'd') + Cp("説") + "tail";  // 説 across byte 160
+  const std::string huge_desc = std::string(70000, 'x');
+  struct Case {
+    const char* what;
+    std::string name, description, number = "  12";
+    bool through_utf8 = false;  // the bytes differ from the line's
+  } cases[] = {
+      {"an 8.3 name and a description", "TOOL.LZH    ", desc},
+      {"a name cut short of its 12 columns", "AB", desc},
+      {"a double-byte character on the last column", "ABCDEFGHIJK" + Cp("ツ"), desc},
+      {"half-width kana", "\xc3\xde\xb0\xc0.LZH    ", "\xb6\xc5"},
+      {"a description past the title field", "LONG.LZH    ", long_desc},
+      {"a description past what TitleLen counts", "HUGE.LZH    ", huge_desc},
+      {"an NEC-selected IBM code in the name", "\xed\x40.LZH      ", desc, "  12", true},
+      {"an NEC row 13 code in the description", "A.LZH       ", "\x87\x90" + desc, "  12", true},
+      {"an unassigned pair", "A.LZH       ", "x\x85\x40y", "  12", true},
+      {"a lead byte at the item's end", "A.LZH       ", desc + "\x81"},
+      {"bytes the code page does not use", "A.LZH       ", "\x80\xa0\xfd", "  12", true},
+      {"a number with a double-byte character", "A.LZH       ", desc, Cp("１"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFileLine line{c.number, "97/05/12", 1234567, c.name, c.description};
+    char expected[kFileRecordSize], got[kFileRecordSize];
+    ASSERT_TRUE(EncodeFileRecord(LogRecord(line), expected));
+    ASSERT_TRUE(EncodeLogRecord(line, got));
+    EXPECT_EQ(std::string(got, sizeof got), std::string(expected, sizeof expected));
+    // The line's own bytes, copied: what the record holds unless it went
+    // through UTF-8.
+    const std::string name = c.name.size() < 12 ? c.name + std::string(12 - c.name.size(), ' ') : c.name;
+    const std::string title =
+        std::string(text::Cp932Prefix(std::string(text::Cp932Prefix(c.description, kTitleField)) + "  <" + c.number + ">",
+                                      kTitleField));
+    const bool as_is = std::string_view(got, name.size()) == name && std::string_view(got + 152, title.size()) == title;
+    EXPECT_EQ(!as_is, c.through_utf8);
+  }
+}
+
 TEST_F(LogImportTest, BlocksSplitAtEveryByteGiveTheSameLibrariesAndRecords) {
   LogWriter log;
   log.Forum("メ─").Heading(1).Header().File(12, "ツール.LZH", 1, "説明, 次");
@@ -412,6 +455,22 @@ TEST_F(LogImportTest, ALogThatCannotBeReadIsRefusedWithoutWaiting) {
   LogImport import(store_, {false, kToday});
   ASSERT_TRUE(ImportLogFile((tmp_.path() / "two.log").string(), import));
   EXPECT_EQ(Disks(import.report()), (std::vector<Disk>{{"FORUM(LIB 3)", 1, 10}, {"FORUM(LIB 12)", 1, 20}}));
+}
+
+// A log file longer than the blocks it is read in, cut wherever they end,
+// gives what the same bytes give fed whole.
+TEST_F(LogImportTest, ALogFileOfSeveralBlocksReadsAsItsBytesDo) {
+  const std::string bytes = Lines(32000);  // about 2 MB, yet fewer files than a disk holds
+  ASSERT_GT(bytes.size(), 3u << 19);
+  WriteBytes(tmp_.path() / "big.log", bytes);
+  LogImport from_file(store_, {true, kToday});
+  ASSERT_TRUE(ImportLogFile((tmp_.path() / "big.log").string(), from_file));
+  LogImport whole(store_, {true, kToday});
+  whole.Feed(bytes);
+  whole.Finish();
+  EXPECT_EQ(Disks(from_file.report()), Disks(whole.report()));
+  EXPECT_EQ(from_file.report().lines, whole.report().lines);
+  EXPECT_EQ(from_file.report().files, 32000u);
 }
 
 TEST_F(LogImportTest, TheReportNamesEverySkippedLibraryAndTheFailure) {

@@ -99,6 +99,12 @@ TEST(FileRecordLayout, ReadsOnlyTheCountedCharacters) {
   EXPECT_EQ(r.Title, "");
   ASSERT_TRUE(DecodeFileRecord(FileRecordBytes("\x95\x5c\x8e\xa6", 1, "", 0, "", 0, 1).data(), r));
   EXPECT_EQ(r.Name, "表");
+  // A NameLen past the field: the blanks after the text are padding, for a
+  // name of single bytes and one of double-byte characters alike.
+  ASSERT_TRUE(DecodeFileRecord(FileRecordBytes("AB", 200, "", 0, "", 0, 1).data(), r));
+  EXPECT_EQ(r.Name, "AB");
+  ASSERT_TRUE(DecodeFileRecord(FileRecordBytes("\x95\x5c A", 200, "", 0, "", 0, 1).data(), r));
+  EXPECT_EQ(r.Name, "表 A");
 }
 
 TEST(RecordLayout, RefusesImpossibleLengths) {

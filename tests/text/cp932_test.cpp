@@ -134,5 +134,74 @@ TEST(Cp932, PrefixAndCountsWorkInCharacters) {
   EXPECT_EQ(Cp932Prefix("abc", 10), "abc");
 }
 
+// The decoder copies ASCII eight bytes at a time and works in pieces of a
+// few thousand bytes; every cut of a text must still be the first
+// characters of ICU's own decoding, appended after what the string holds.
+TEST(Cp932, EveryPrefixMatchesIcuAcrossWordsAndPieces) {
+  auto icu = [](const std::string& in) {
+    std::string out(in.size() * 3 + 4, '\0');
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_convert("UTF-8", "windows-31j", out.data(), static_cast<int32_t>(out.size()), in.data(),
+                             static_cast<int32_t>(in.size()), &err);
+    out.resize(U_SUCCESS(err) ? n : 0);
+    return out;
+  };
+  auto prefix = [](const std::string& utf8, std::size_t chars) {
+    std::size_t i = 0;
+    for (std::size_t c = 0; c < chars && i < utf8.size(); ++c) {
+      do ++i;
+      while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80);
+    }
+    return utf8.substr(0, i);
+  };
+  std::string long_mix;
+  while (long_mix.size() < 9000) long_mix += "FILE0001.TXT \x95\x5c\x8e\xa6\xc3\xde abcdefg";
+  long_mix.insert(4095, "\x83\x5c");  // a double-byte character across the first piece's end
+  const std::string texts[] = {
+      "README.TXT",
+      "ABCDEFGHIJKLMNOPQRSTUVW",                         // three words, the last one short
+      "abcdefg\x95\x5c" "hijklmnop\x8e\xa6" "q",         // double-byte inside and after words
+      "\xc3\xde\xb0\xc0" "12345678" "\xc3\xde",          // half-width kana around a whole word
+      long_mix,
+      long_mix + "\x85\x40",                            // ICU's path after a long table-read start
+  };
+  for (const auto& t : texts) {
+    const std::string all = icu(t);
+    std::size_t chars = 0;
+    for (unsigned char c : all) chars += (c & 0xC0) != 0x80;
+    const std::size_t step = chars > 200 ? 97 : 1;
+    for (std::size_t k = 0; k <= chars + 1; k += step) {
+      std::string out = "x";
+      EXPECT_EQ(AppendUtf8FromCp932(t, k, out), std::min(k, chars)) << t.substr(0, 20) << " " << k;
+      ASSERT_EQ(out, "x" + prefix(all, k)) << t.substr(0, 20) << " " << k;
+    }
+    EXPECT_EQ(Utf8FromCp932(t), all);
+  }
+}
+
+// Whether bytes survive decoding and encoding again, asked of the table
+// for every byte and pair, against doing it.
+TEST(Cp932, RoundTripsAgreesWithDecodingAndEncodingAgain) {
+  int unstable = 0;
+  for (int lead = 0x80; lead < 256; ++lead) {
+    for (int trail = 0; trail < (IsCp932LeadByte(lead) ? 256 : 1); ++trail) {
+      std::string in(1, static_cast<char>(lead));
+      if (IsCp932LeadByte(lead)) in.push_back(static_cast<char>(trail));
+      const bool expected = Cp932FromUtf8(Utf8FromCp932(in)) == in;
+      unstable += !expected;
+      ASSERT_EQ(Cp932RoundTrips(in), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(unstable, 1000);  // broken and unassigned bytes, the duplicated codes
+  // Of a character with two codes, the one encoding gives back is stable.
+  EXPECT_FALSE(Cp932RoundTrips("\xed\x40"));  // NEC-selected IBM extension of 纊
+  EXPECT_TRUE(Cp932RoundTrips("\xfa\x5c"));   // its IBM extension code
+  EXPECT_FALSE(Cp932RoundTrips("\x87\x90"));  // NEC row 13 ≒
+  EXPECT_TRUE(Cp932RoundTrips("\x81\xe0"));   // JIS ≒
+  EXPECT_TRUE(Cp932RoundTrips("ABC\x95\x5c\xc3\xde"));
+  EXPECT_FALSE(Cp932RoundTrips("ABC\x95"));  // a lead byte at the end
+  EXPECT_TRUE(Cp932RoundTrips(""));
+}
+
 }  // namespace
 }  // namespace vu::text
