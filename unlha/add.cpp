@@ -16,6 +16,7 @@
 #include "unlha/crc16.h"
 #include "unlha/header_writer.h"
 #include "unlha/lh5_encoder.h"
+#include "unlha/pack_ahead.h"
 #include "unlha/unlha.h"
 
 namespace vu::unlha {
@@ -194,7 +195,31 @@ int WriteDirectory(Output& out, const Entry& e, const struct stat& st) {
   return out.Write(bytes.data(), bytes.size()) ? kOk : out.error();
 }
 
-int WriteFile(Output& out, const Entry& e) {
+NewHeader FileHeader(const Entry& e, const struct stat& st) {
+  NewHeader h;
+  h.directories.assign(e.stored.begin(), e.stored.end() - 1);
+  h.filename = e.stored.back();
+  h.mtime = static_cast<uint32_t>(st.st_mtime);
+  h.attributes = static_cast<uint8_t>(0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
+  return h;
+}
+
+// A file a worker has packed already: its header is known before its data.
+int WritePacked(Output& out, const Entry& e, const PackedFile& packed) {
+  NewHeader h = FileHeader(e, packed.st);
+  if (packed.stored) h.method = "-lh0-";
+  h.packed_size = static_cast<uint32_t>(packed.bytes.size());
+  h.original_size = static_cast<uint32_t>(packed.original);
+  h.crc = packed.crc;
+  std::string header = BuildLevel2Header(h);
+  if (header.empty()) return kErrorPathTooLong;
+  if (!out.Write(header.data(), header.size()) || !out.Write(packed.bytes.data(), packed.bytes.size())) return out.error();
+  return kOk;
+}
+
+int WriteFile(Output& out, const Entry& e, PackAhead& ahead, size_t index) {
+  PackedFile packed;
+  if (ahead.Take(index, packed)) return WritePacked(out, e, packed);
   int fd = ::open(e.fs_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kErrorFileOpen;
   struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } closer{fd};
@@ -202,11 +227,7 @@ int WriteFile(Output& out, const Entry& e) {
   if (::fstat(fd, &st) != 0) return kErrorFileOpen;
   if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return kErrorMemory;
 
-  NewHeader h;
-  h.directories.assign(e.stored.begin(), e.stored.end() - 1);
-  h.filename = e.stored.back();
-  h.mtime = static_cast<uint32_t>(st.st_mtime);
-  h.attributes = static_cast<uint8_t>(0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
+  NewHeader h = FileHeader(e, st);
   std::string header = BuildLevel2Header(h);
   if (header.empty()) return kErrorPathTooLong;
   uint64_t header_at = out.Offset();
@@ -261,8 +282,8 @@ int WriteFile(Output& out, const Entry& e) {
   return kOk;
 }
 
-int WriteEntry(Output& out, const Entry& e) {
-  if (!e.directory) return WriteFile(out, e);
+int WriteEntry(Output& out, const Entry& e, PackAhead& ahead, size_t index) {
+  if (!e.directory) return WriteFile(out, e, ahead, index);
   struct stat st;
   if (::stat(e.fs_path.c_str(), &st) != 0) return kErrorFileOpen;
   return WriteDirectory(out, e, st);
@@ -380,13 +401,17 @@ int AddToArchive(const std::string& archive, const std::string& base_in,
   }
   std::vector<bool> done(entries.size(), false);
 
+  std::vector<std::string> small_files(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].directory) small_files[i] = entries[i].fs_path;
+  PackAhead ahead(std::move(small_files));
   Output out(tmp_fd);
   std::vector<uint8_t> copy(1 << 16);
   for (const Old& m : old) {
     auto it = by_key.find(m.key);
     if (it != by_key.end()) {
       if (done[it->second]) continue;
-      int r = WriteEntry(out, entries[it->second]);
+      int r = WriteEntry(out, entries[it->second], ahead, it->second);
       if (r != kOk) return r;
       done[it->second] = true;
       continue;
@@ -400,7 +425,7 @@ int AddToArchive(const std::string& archive, const std::string& base_in,
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (done[i]) continue;
-    int r = WriteEntry(out, entries[i]);
+    int r = WriteEntry(out, entries[i], ahead, i);
     if (r != kOk) return r;
   }
   uint8_t end = 0;

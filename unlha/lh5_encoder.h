@@ -1,7 +1,6 @@
-// The -lh5- compressor: LZSS over an 8 KiB window (hash chains with a
-// bounded search and lazy matching), its output coded in blocks of up to
-// 16384 codes, each with its own static Huffman trees (literal/length, code
-// lengths, and positions with 14 codes).
+// The -lh5- compressor: LZSS over an 8 KiB window, each block's literals
+// and matches chosen by their cost under the block's own static Huffman
+// trees (lh5_parser.h), written as lh5_block_writer.h describes.
 #pragma once
 
 #include <cstddef>
@@ -26,5 +25,8 @@ struct Lh5Result {
 bool Lh5Encode(const std::function<long long(uint8_t*, size_t)>& read,
                const std::function<bool(const uint8_t*, size_t)>& write,
                uint64_t stop_after, Lh5Result& result);
+
+// How many threads the encoder and those who call it side by side use.
+size_t EncoderThreads();
 
 }  // namespace vu::unlha

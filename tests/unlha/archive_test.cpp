@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "tests/unlha/test_util.h"
+#include "unlha/archive_file.h"
+#include "unlha/crc16.h"
 
 namespace vu::unlha {
 namespace {
@@ -54,6 +57,39 @@ TEST_F(ArchiveTest, AddThenExtractGivesBackTreeAndTimes) {
   };
   EXPECT_EQ(secs(fs::path(out) / "src/text.txt"), secs(src_ / "text.txt"));
   EXPECT_EQ(Call("t " + archive_), kOk);
+}
+
+// Files are packed on worker threads ahead of the writer, or by the writer
+// itself; either way each member holds what the encoder alone makes of the
+// file, stored when that does not pay.
+TEST_F(ArchiveTest, MembersHoldWhatTheEncoderMakesOfEachFile) {
+  fs::path many = tmp_.path() / "many";
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 40; ++i) files["t" + std::to_string(100 + i)] = SampleText(1000 + 997 * static_cast<size_t>(i));
+  files["large"] = SampleText(700000);  // several segments
+  files["noise"] = RandomBytes(30000, 8);
+  files["zero"] = "";
+  for (const auto& [name, data] : files) WriteBytes(many / name, data);
+  ASSERT_EQ(Call("a " + archive_ + " " + tmp_.dir() + " many"), 0);
+
+  std::unique_ptr<ByteSource> src;
+  ASSERT_EQ(OpenArchive(archive_, src), 0);
+  size_t seen = 0;
+  ASSERT_EQ(ForEachMember(*src, [&](const MemberHeader& h) {
+    if (h.is_directory) return 0;
+    const std::string& data = files.at(h.path.back());
+    std::string stored(h.packed_size, '\0');
+    EXPECT_EQ(src->ReadAt(h.offset + h.header_size, stored.data(), stored.size()), static_cast<long long>(stored.size()));
+    const std::string packed = Lh5Pack(data);
+    const bool pays = !data.empty() && packed.size() < data.size();
+    EXPECT_EQ(h.method, pays ? "-lh5-" : "-lh0-") << h.path.back();
+    EXPECT_TRUE(stored == (pays ? packed : data)) << h.path.back();
+    EXPECT_EQ(h.original_size, data.size());
+    EXPECT_EQ(h.crc, Crc16(0, data.data(), data.size()));
+    ++seen;
+    return 0;
+  }), 0);
+  EXPECT_EQ(seen, files.size());
 }
 
 TEST_F(ArchiveTest, ReplacesSameNameAndKeepsOthersByteForByte) {

@@ -10,6 +10,7 @@
 #include "unlha/crc16.h"
 #include "unlha/header_reader.h"
 #include "unlha/header_writer.h"
+#include "unlha/lh5_block_writer.h"
 #include "unlha/lh5_encoder.h"
 #include "unlha/member_decoder.h"
 
@@ -112,39 +113,18 @@ TEST(HeaderWriter, ReadsBackAndPadsWhenTheSizeEndsInZero) {
   EXPECT_TRUE(padded);
 }
 
-// The encoder's input callback over `data`, `at` counting what was read.
-auto ReaderOf(const std::string& data, size_t& at) {
-  return [&data, &at](uint8_t* p, size_t n) -> long long {
-    n = std::min(n, data.size() - at);
-    std::memcpy(p, data.data() + at, n);
-    at += n;
-    return static_cast<long long>(n);
-  };
-}
-
 // Compresses, then decodes with lhasa and compares.
 void RoundTrip(const std::string& data, bool expect_smaller) {
-  std::string packed;
-  size_t at = 0;
   Lh5Result res;
-  ASSERT_TRUE(Lh5Encode(
-      ReaderOf(data, at),
-      [&](const uint8_t* p, size_t n) { packed.append(reinterpret_cast<const char*>(p), n); return true; },
-      UINT64_MAX, res));
+  std::string packed = testing::Lh5Pack(data, &res);
   EXPECT_EQ(res.bytes_in, data.size());
   EXPECT_EQ(res.bytes_out, packed.size());
   EXPECT_EQ(res.crc, Crc16(0, data.data(), data.size()));
   if (expect_smaller) {
     EXPECT_LT(packed.size() * 2, data.size());
   }
-  MemberHeader h;
-  h.method = "-lh5-";
-  h.packed_size = packed.size();
-  h.original_size = data.size();
-  h.crc = res.crc;
-  MemorySource src(packed.data(), packed.size());
   std::string out;
-  EXPECT_EQ(DecodeMember(src, h, [&](const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); return true; }), kOk);
+  EXPECT_EQ(testing::Lh5Unpack(packed, data.size(), res.crc, out), kOk);
   EXPECT_TRUE(out == data) << "size " << data.size();
 }
 
@@ -160,15 +140,50 @@ TEST(Lh5Encoder, DecodesBackWithLhasa) {
   std::string mixed;
   for (int i = 0; i < 40; ++i) mixed += (i % 2 ? RandomBytes(5000, i) : SampleText(5000 + i));
   RoundTrip(mixed, false);
+  // Long repeats broken by a changed byte now and then: matches longer
+  // than the search follows, cut short at block ends.
+  std::string unit = RandomBytes(3000, 7), drifting;
+  for (int i = 0; i < 60; ++i) {
+    unit[static_cast<size_t>(i * 211) % unit.size()] ^= 0x5A;
+    drifting += unit;
+  }
+  RoundTrip(drifting, true);
+}
+
+// The output depends on the bytes alone, not on how they arrive.
+TEST(Lh5Encoder, GivesTheSameBytesWhateverTheReadSize) {
+  const std::string data = SampleText(600000) + RandomBytes(9000, 4) + SampleText(300000);
+  const std::string whole = testing::Lh5Pack(data);
+  for (size_t piece : {size_t{1} << 20, size_t{65536}, size_t{4093}})
+    EXPECT_TRUE(testing::Lh5Pack(data, nullptr, piece) == whole) << piece;
+}
+
+// Joined bit streams read as if their bits had been put into one writer,
+// wherever the first one's last byte ends.
+TEST(BitWriter, AppendJoinsAtEveryBitOffset) {
+  for (int lead = 0; lead < 8; ++lead) {
+    for (int tail = 0; tail < 8; ++tail) {
+      auto put_first = [&](BitWriter& w) { w.Put(16, 0xBEEF); w.Put(lead, 0x55); };
+      auto put_second = [&](BitWriter& w) { w.Put(8, 0xA5); w.Put(13, 0x1234); w.Put(tail, 0x6B); };
+      BitWriter whole, first, second;
+      put_first(whole);
+      put_second(whole);
+      put_first(first);
+      put_second(second);
+      first.Append(second);
+      first.Put(5, 0x11);  // what follows still lands after the joined bits
+      whole.Put(5, 0x11);
+      first.FlushBits();
+      whole.FlushBits();
+      EXPECT_EQ(first.bytes(), whole.bytes()) << lead << " " << tail;
+    }
+  }
 }
 
 TEST(Lh5Encoder, GivesUpOnceTheOutputPassesTheLimit) {
   std::string data = RandomBytes(1 << 20, 9);
-  size_t at = 0;
   Lh5Result res;
-  ASSERT_TRUE(Lh5Encode(
-      ReaderOf(data, at),
-      [](const uint8_t*, size_t) { return true; }, data.size(), res));
+  testing::Lh5Pack(data, &res, SIZE_MAX, data.size());
   EXPECT_TRUE(res.gave_up);
 }
 

@@ -1,11 +1,16 @@
 #include "tests/unlha/test_util.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "platform/text/cp932.h"
 #include "unlha/crc16.h"
+#include "unlha/header_reader.h"
+#include "unlha/member_decoder.h"
 
 namespace vu::unlha::testing {
 
@@ -57,6 +62,41 @@ std::string SampleText(size_t n) {
   }
   s.resize(n);
   return s;
+}
+
+std::string Lh5Pack(const std::string& data, Lh5Result* result, size_t piece, uint64_t stop_after) {
+  std::string packed;
+  size_t at = 0;
+  Lh5Result res;
+  bool ok = Lh5Encode(
+      [&](uint8_t* p, size_t n) -> long long {
+        n = std::min({n, piece, data.size() - at});
+        std::memcpy(p, data.data() + at, n);
+        at += n;
+        return static_cast<long long>(n);
+      },
+      [&](const uint8_t* p, size_t n) {
+        packed.append(reinterpret_cast<const char*>(p), n);
+        return true;
+      },
+      stop_after, res);
+  if (!ok) std::abort();
+  if (result) *result = res;
+  return packed;
+}
+
+int Lh5Unpack(const std::string& packed, size_t original_size, uint16_t crc, std::string& out) {
+  MemberHeader h;
+  h.method = "-lh5-";
+  h.packed_size = packed.size();
+  h.original_size = original_size;
+  h.crc = crc;
+  MemorySource src(packed.data(), packed.size());
+  out.clear();
+  return DecodeMember(src, h, [&](const uint8_t* p, size_t n) {
+    out.append(reinterpret_cast<const char*>(p), n);
+    return true;
+  });
 }
 
 std::string Level0(const std::string& name, const std::string& data, const std::string& method,

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "unlha/lh5_encoder.h"
 #include "unlha/unlha.h"
 
 namespace vu::unlha::testing {
@@ -62,6 +63,15 @@ std::string RandomBytes(size_t n, uint32_t seed);
 
 // Text that compresses: numbered lines with some repetition.
 std::string SampleText(size_t n);
+
+// `data` packed by the -lh5- encoder, read from it at most `piece` bytes a
+// call; the encoder's result in `result` when given.
+std::string Lh5Pack(const std::string& data, Lh5Result* result = nullptr, size_t piece = SIZE_MAX,
+                    uint64_t stop_after = UINT64_MAX);
+
+// `packed` decoded (by lhasa) as a -lh5- member of `original_size` bytes
+// with CRC-16 `crc`; returns DecodeMember's code.
+int Lh5Unpack(const std::string& packed, size_t original_size, uint16_t crc, std::string& out);
 
 // A level-0 member, built field by field, for hostile names and sizes;
 // `original` < 0 means the size of `data`.
