@@ -10,7 +10,10 @@
 
 namespace vu {
 
-frmDoumei::frmDoumei() : SearchWindowOf("frmDoumei", "同名ファイル検索", "同名検索") {
+frmDoumei::frmDoumei() : frmDoumei(StartSearch()) {}
+
+frmDoumei::frmDoumei(Started started)
+    : SearchWindowOf("frmDoumei", "同名ファイル検索", "同名検索"), started_(std::move(started)) {
   QMenu* copy = AddMenu("コピー", "f357");
   AddAction(copy, "テキストファイル", "f951", &SearchResultWindow::ExportToFile);
   AddAction(copy, "クリップボード", "f497", &SearchResultWindow::ExportToClipboard);
@@ -20,20 +23,27 @@ frmDoumei::frmDoumei() : SearchWindowOf("frmDoumei", "同名ファイル検索",
 
 frmDoumei::~frmDoumei() = default;
 
-bool frmDoumei::Load() {
-  Restore();
-  if (std::string why = PendingChangeText(); !why.empty()) {
-    ui::MsgBox(why, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
-    return false;
-  }
+frmDoumei::Started frmDoumei::StartSearch() {
+  Started started;
+  if (started.why = PendingChangeText(); !started.why.empty()) return started;
   search::DuplicateSearchRequest request;
   if (catalog::Status s = search::LoadDuplicateOptions(WorkingCatalog(), request); !s) {
-    ui::MsgBox(s.error, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
-    return false;
+    started.why = s.error;
+    return started;
   }
   request.disks = SelectedSearchDisks();
   request.threads = WindowSearchThreads();
-  search_ = search::DuplicateSearch::Start(WorkingCatalog(), std::move(request));
+  started.search = search::DuplicateSearch::Start(WorkingCatalog(), std::move(request));
+  return started;
+}
+
+bool frmDoumei::Load() {
+  Restore();
+  if (!started_.search) {
+    ui::MsgBox(started_.why, ui::MsgButtons::Ok, ui::MsgIcon::Exclamation, "エラー");
+    return false;
+  }
+  search_ = std::move(started_.search);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   Label1->setText(QString::fromUtf8("ファイル名読み込み中"));

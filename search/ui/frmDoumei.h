@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "search/duplicate_search.h"
 #include "search/ui/result_window.h"
@@ -17,8 +18,9 @@ class frmDoumei : public SearchWindowOf<search::DuplicateSearch> {
   frmDoumei();
   ~frmDoumei() override;
 
-  // The load: options, placement, font, the search started. False (after
-  // saying why) when it cannot start: the window is then to be closed.
+  // The load: placement and font, then the search (started as the window
+  // was made) handed to the timer. False (after saying why) when it could
+  // not start: the window is then to be closed.
   bool Load();
 
  protected:
@@ -26,6 +28,18 @@ class frmDoumei : public SearchWindowOf<search::DuplicateSearch> {
   std::vector<SearchResultModel::Key> ListingKeys() const override;
   std::string ListingText(std::vector<search::SearchRow> rows) const override;
 
+ private:
+  // The search started before the widgets are built, so that its workers
+  // read while the window is made; or why it could not start, which Load
+  // says.
+  struct Started {
+    std::unique_ptr<search::DuplicateSearch> search;
+    std::string why;
+  };
+  static Started StartSearch();
+  explicit frmDoumei(Started started);
+
+  Started started_;
 };
 
 }  // namespace vu

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "catalog/journal.h"
 #include "platform/text/code_unit_order.h"
 #include "platform/ui/choosers.h"
 #include "tests/search/ui/search_ui_fixture.h"
@@ -61,6 +62,16 @@ TEST_F(Doumei, AnOptionThatCannotBeUsedIsNamedAndNothingStarts) {
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_NE(boxes_.shown()[0].text.find("[Z-A]"), std::string::npos) << boxes_.shown()[0].text;
   EXPECT_FALSE(w.Timer1->isActive());
+}
+
+TEST_F(Doumei, AChangeLeftHalfDoneIsNamedAndNothingStarts) {
+  WriteBytes(data_ / catalog::kJournalFile, "catalog-journal 1\nop rename\nsum 00000000\n");
+  frmDoumei w;
+  EXPECT_FALSE(w.Load());
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_NE(boxes_.shown()[0].text.find(catalog::kJournalFile), std::string::npos) << boxes_.shown()[0].text;
+  EXPECT_FALSE(w.Timer1->isActive());
+  EXPECT_EQ(w.model()->rowCount(), 0);
 }
 
 TEST_F(Doumei, CaptionsWhileMinimizedNameThePhase) {
