@@ -101,14 +101,23 @@ bool IdWindowMatches(std::string_view s, std::size_t at) {
   return WordFits(s.data() + at + 9, kDate) && WordFits(s.data() + at + 1, kId);
 }
 
-// The number at the start of a size field of up to 7 bytes, after its
+// The number at the start of the 7 size columns at `at`, after their
 // blanks: read as one word, without a branch per byte, where the word's
-// byte order allows.
-std::int64_t SizeNumber(std::string_view field) {
+// byte order allows. The columns may be cut short by the item's end.
+std::int64_t SizeNumber(std::string_view item, std::size_t at) {
+  const std::string_view field = item.substr(std::min(item.size(), at), 7);
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    std::uint64_t w = 0;  // the 8th byte stays 0, which is neither blank nor digit
-    std::memcpy(&w, field.data(), std::min<std::size_t>(field.size(), 7));
+    // The 8th byte is 0, which is neither blank nor digit. A whole word is
+    // loaded where the item holds one: filling it byte by byte would stall
+    // the load that follows.
+    std::uint64_t w = 0;
+    if (at + 8 <= item.size()) {
+      std::memcpy(&w, item.data() + at, 8);
+      w &= 0x00FFFFFFFFFFFFFFull;
+    } else {
+      std::memcpy(&w, field.data(), field.size());
+    }
     const std::uint64_t x = w ^ 0x2020202020202020ull;
     const std::uint64_t blank = ~(((x & kLow7) + kLow7) | x | kLow7);
     const int lead = __builtin_ctzll(~blank & kHigh) / 8;
@@ -209,6 +218,8 @@ std::uint64_t Delimiters::WholeMask(const char* p) {
 }  // namespace
 
 bool NameIsBlank(const LogFileLine& line) {
+  // Almost every name is its 12 columns, compared at once.
+  if (line.name.size() == 12) return std::memcmp(line.name.data(), "            ", 12) == 0;
   return line.name.find_first_not_of(' ') == std::string_view::npos;
 }
 
@@ -422,7 +433,7 @@ bool LogReader::FileLineAt(std::string_view item, LogFileLine& out) const {
     if (char_start_at(0, id) != id) continue;
     out.number = item.substr(0, char_start_at(0, id - 2));
     out.date = item.substr(id + 9, 8);
-    out.size = SizeNumber(item.substr(std::min(item.size(), id + 18), 7));
+    out.size = SizeNumber(item, id + 18);
     std::size_t name_start = char_start_at(id, id + 33);
     std::size_t name_end = char_start_at(name_start, id + 45);
     out.name = item.substr(name_start, name_end - name_start);
