@@ -84,7 +84,7 @@ hyperfine --style basic --runs "$runs" --warmup 2 --export-json "$work/wide-fill
 "$build/bench/catalog/bench_catalog_read" make-wide "$work/wide-saved" 1 1000000 1000 "$work/names.txt"
 wdata="$work/wide-data"
 wrestore="rm -rf '$wdata' && cp -a '$work/wide-saved' '$wdata'"
-first=$("$zumora" -C "$work/wide-saved" ls BIG dir1 | head -1 | cut -f1)
+first=$("$zumora" -C "$work/wide-saved" ls BIG dir1 | sed -n 1p | cut -f1)
 hyperfine --style basic --runs "$runs" --warmup 1 --export-json "$work/wide-edits.json" \
   --prepare "$wrestore" -n "zumora title" "'$zumora' -C '$wdata' title BIG dir1 '$first' 'a title'" \
   --prepare "$wrestore" -n "zumora remove-file" "'$zumora' -C '$wdata' remove-file BIG dir1 '$first'" \

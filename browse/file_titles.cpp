@@ -64,9 +64,15 @@ Status SetWholeTitle(const catalog::CatalogStore& store, catalog::DiskForEdit& d
 Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                 std::string_view title, TitleEdit& out) {
   if (Status s = catalog::CheckRecordText(title, /*is_name=*/false); !s) return s;
-  if (!catalog::FieldKeeps(title, catalog::kTitleField) || title.size() > catalog::kTitleField) {
-    catalog::DiskForEdit d;
-    if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
+  catalog::DiskForEdit d;
+  if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
+  return SetTitle(store, d, dir_no, name, title, out);
+}
+
+Status SetTitle(const catalog::CatalogStore& store, catalog::DiskForEdit& d, int dir_no, std::string_view name,
+                std::string_view title, TitleEdit& out) {
+  if (Status s = catalog::CheckRecordText(title, /*is_name=*/false); !s) return s;
+  if (d.wide || !catalog::FieldKeeps(title, catalog::kTitleField) || title.size() > catalog::kTitleField) {
     return SetWholeTitle(store, d, dir_no, name, title, out);
   }
   // The two fields exactly as the record encoder writes them.
@@ -75,10 +81,7 @@ Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int d
   if (Status s = catalog::EncodeFileRecord(fields, encoded); !s) {
     return Status::Fail(catalog::StoreError::BadName, "タイトルが長すぎます");
   }
-
-  catalog::DiskForEdit d;
-  if (Status s = catalog::OpenDiskForEdit(store, disk, d); !s) return s;
-  if (d.wide) return SetWholeTitle(store, d, dir_no, name, title, out);
+  const std::string& disk = d.entry.Name;
   int first = 0, last = 0, record = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;
   if (Status s = d.Find(first, last, name, record); !s) return s;

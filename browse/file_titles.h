@@ -9,6 +9,7 @@
 #pragma once
 
 #include "catalog/catalog_store.h"
+#include "catalog/file_records.h"
 #include "catalog/status.h"
 
 #include <string>
@@ -29,6 +30,10 @@ struct TitleEdit {
 // NotFound when the directory holds no such name; BadName for a title with
 // control characters.
 catalog::Status SetTitle(const catalog::CatalogStore& store, std::string_view disk, int dir_no,
+                         std::string_view name, std::string_view title, TitleEdit& out);
+// The same on a disk the caller opened for the edit (OpenDiskForEdit),
+// which the edit uses up.
+catalog::Status SetTitle(const catalog::CatalogStore& store, catalog::DiskForEdit& d, int dir_no,
                          std::string_view name, std::string_view title, TitleEdit& out);
 
 }  // namespace vu::browse

@@ -220,13 +220,35 @@ Status ApplyReplace(const CatalogStore& store, const Journal& j, Outcome& out, b
   });
 }
 
+// The runs of a patch, the new bytes or the old ones, file by file in the
+// order the journal names the files, each file flushed once.
+int WritePatches(const CatalogStore& store, const Journal& j, bool undo, std::string& failed) {
+  std::vector<std::string> files;
+  for (const auto& p : j.patches) {
+    if (std::find(files.begin(), files.end(), p.file) == files.end()) files.push_back(p.file);
+  }
+  for (const auto& file : files) {
+    std::vector<ops::Patch> runs;
+    for (const auto& p : j.patches) {
+      if (p.file == file) runs.push_back({p.offset, undo ? p.original : p.patch});
+    }
+    if (undo) std::reverse(runs.begin(), runs.end());
+    std::string path;
+    if (!store.DiskFilePath(j.disk, file, path)) return EINVAL;
+    if (int e = ops::PatchFile(path, runs)) {
+      failed = j.disk + "/" + file;
+      return e;
+    }
+  }
+  return 0;
+}
+
 // Writing the same bytes again is harmless, so the patch is simply made
-// (again); the file itself never changes size.
+// (again); the files themselves never change size.
 Status ApplyPatch(const CatalogStore& store, const Journal& j, Outcome& out) {
   out = Outcome::Finished;
-  std::string path;
-  if (Status s = store.DiskFilePath(j.disk, kFileRecordsFile, path); !s) return s;
-  if (int e = ops::PatchFile(path, j.offset, j.patch)) return Err(j.disk + "/" + kFileRecordsFile, "書き込めません", e);
+  std::string failed;
+  if (int e = WritePatches(store, j, /*undo=*/false, failed)) return Err(failed, "書き込めません", e);
   return Status::Ok();
 }
 
@@ -382,9 +404,8 @@ UndoResult Undo(const CatalogStore& store, const Journal& j) {
       }
       return UndoResult::Undone;
     case Journal::Op::Patch: {
-      std::string path;
-      (void)store.DiskFilePath(j.disk, kFileRecordsFile, path);
-      return ops::PatchFile(path, j.offset, j.original) ? UndoResult::Failed : UndoResult::Undone;
+      std::string failed;
+      return WritePatches(store, j, /*undo=*/true, failed) ? UndoResult::Failed : UndoResult::Undone;
     }
   }
   return UndoResult::Failed;
@@ -588,8 +609,9 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
     std::uint32_t crc = 0;
     for (std::string_view piece : f.pieces) {
       size += piece.size();
-      crc = Crc32(piece, crc);
+      if (!f.crc) crc = Crc32(piece, crc);
     }
+    if (f.crc) crc = *f.crc;
     j.files.push_back({f.name, size, crc});
   }
   if (Status s = WriteJournal(store, j); !s) {
@@ -618,12 +640,20 @@ Status PatchFileRecordsLocked(const CatalogStore& store, std::string_view disk, 
   if (original.size() != patch.size() || patch.empty() || patch.size() > kFileRecordSize) {
     return Status::Fail(StoreError::BadName, "file.dat の書き換えは 1 レコードの中だけです");
   }
+  return PatchDiskFilesLocked(store, disk, {{kFileRecordsFile, offset, std::string(patch), std::string(original)}});
+}
+
+Status PatchDiskFilesLocked(const CatalogStore& store, std::string_view disk,
+                            std::vector<Journal::FilePatch> patches) {
+  for (const auto& p : patches) {
+    if (p.original.size() != p.patch.size() || p.patch.empty() || p.patch.size() > kMaxPatchBytes) {
+      return Status::Fail(StoreError::BadName, p.file + ": 書き換える範囲が大きすぎます");
+    }
+  }
   Journal j;
   j.op = Journal::Op::Patch;
   j.disk = std::string(disk);
-  j.offset = offset;
-  j.patch = std::string(patch);
-  j.original = std::string(original);
+  j.patches = std::move(patches);
   Outcome out = Outcome::Finished;
   return RunChange(store, j, out);
 }

@@ -23,6 +23,7 @@
 #include "catalog/status.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,9 @@ struct NewDiskFile {
   // The mapped bytes of the file being replaced, when pieces come from it:
   // those are then copied from the file inside the kernel.
   std::string_view old_bytes;
+  // The sum of the pieces when the caller knows it already (worked out
+  // from sums it had), so that the pieces are not read again for it.
+  std::optional<std::uint32_t> crc;
 };
 
 // Some files of one disk folder and the disk's index entry, replaced
@@ -107,6 +111,12 @@ Status ReplaceDiskFilesLocked(const CatalogStore& store, const DiskEntry& entry,
 // For a caller that holds the lock and has read `original` under it.
 Status PatchFileRecordsLocked(const CatalogStore& store, std::string_view disk, std::uint64_t offset,
                               std::string_view original, std::string_view patch);
+// Runs of bytes of a disk's files changed in place in one change, each
+// from its `original` (read under the lock) to its `patch`, files flushed
+// once each in the order the runs name them: a title of a wide disk, which
+// changes a few fields and writes its text into wide.dat's free room.
+Status PatchDiskFilesLocked(const CatalogStore& store, std::string_view disk,
+                            std::vector<Journal::FilePatch> patches);
 
 // Folder and entry of disk `from` get the name `to`. Exists when a disk or
 // a folder is called `to`; NotFound without the entry or its folder.

@@ -1,6 +1,9 @@
 #include "catalog/journal.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
+
+#include <string>
 
 namespace vu::catalog {
 
@@ -10,6 +13,26 @@ namespace vu::catalog {
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   if (bytes.empty()) return crc;
   return libdeflate_crc32(crc, bytes.data(), bytes.size());
+}
+
+// The sum is linear: combining with a sum of 0 moves `first` past `len`
+// bytes, which is what both helpers below are built from.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t second_len) {
+  return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(second_len)));
+}
+
+std::uint32_t Crc32Suffix(std::uint32_t whole, std::uint32_t prefix, std::uint64_t suffix_len) {
+  return whole ^ Crc32Combine(prefix, 0, suffix_len);
+}
+
+std::uint32_t Crc32Changed(std::uint32_t crc, std::uint64_t len, std::uint64_t at, std::string_view before,
+                           std::string_view after) {
+  // The sums of two messages of one length differ by the sum, without its
+  // start and end values, of their difference.
+  std::string diff(before.size(), '\0');
+  for (std::size_t i = 0; i < diff.size(); ++i) diff[i] = static_cast<char>(before[i] ^ after[i]);
+  const std::uint32_t raw = Crc32(diff) ^ Crc32(std::string(diff.size(), '\0'));
+  return crc ^ Crc32Combine(raw, 0, len - at - diff.size());
 }
 
 }  // namespace vu::catalog

@@ -54,6 +54,22 @@ Status EncodeLegacyFileRecord(FileRecord r, char out[kFileRecordSize]) {
   return EncodeFileRecord(r, out);
 }
 
+LegacyExtent LegacyExtentOf(int dirs, const std::function<std::int64_t(int)>& last_file) {
+  LegacyExtent e;
+  e.files = last_file(0);
+  if (e.files > kMaxRecordNumber) {
+    e.files = kMaxRecordNumber;
+    e.root_cut = true;
+  }
+  const int last_dir = std::min(dirs - 1, kMaxLegacyDirs);
+  for (int n = 1; n <= last_dir && last_file(n) <= kMaxRecordNumber; ++n) {
+    e.k = n;
+    e.files = last_file(n);
+    e.root_cut = false;
+  }
+  return e;
+}
+
 namespace {
 
 // The legacy view's records, with or without the mark.
@@ -61,13 +77,11 @@ Status BuildRecordFiles(const WideDisk& disk, bool mark, DiskFiles& out) {
   if (disk.dirs.empty()) return Damaged("ルートのレコードがありません");
   // Folders 0..k with all their files; the root alone when it holds more
   // than the layout can.
-  int k = 0;
-  std::int64_t files = std::min<std::int64_t>(disk.dirs[0].LastFile, kMaxRecordNumber);
-  const int last_dir = static_cast<int>(std::min<std::size_t>(disk.dirs.size() - 1, kMaxLegacyDirs));
-  for (int n = 1; n <= last_dir && disk.dirs[n].LastFile <= kMaxRecordNumber; ++n) {
-    k = n;
-    files = disk.dirs[n].LastFile;
-  }
+  const int dirs = static_cast<int>(std::min<std::size_t>(disk.dirs.size(), kMaxLegacyDirs + 1));
+  const LegacyExtent extent =
+      LegacyExtentOf(dirs, [&](int n) { return std::int64_t{disk.dirs[static_cast<std::size_t>(n)].LastFile}; });
+  const int k = extent.k;
+  const std::int64_t files = extent.files;
   if (files < 0 || static_cast<std::size_t>(files) > disk.files.size()) {
     return Damaged("LastFile がファイル数を超えています");
   }

@@ -18,6 +18,7 @@
 #include "catalog/wide_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,17 @@ struct DiskFiles {
 // invariants. `keep_wide`: wide.dat even when the disk would fit now (an
 // edit never makes a wide disk narrow).
 Status BuildDiskFiles(const WideDisk& disk, DiskFiles& out, bool keep_wide = false);
+
+// How far the legacy view reaches, from the folders' LastFile values
+// (`dirs` folders, the root included): folders 0..k and files 1..files;
+// `root_cut` when the root alone holds more files than the layout can, so
+// that the view is the root and its first 32,767.
+struct LegacyExtent {
+  int k = 0;
+  std::int64_t files = 0;
+  bool root_cut = false;
+};
+LegacyExtent LegacyExtentOf(int dirs, const std::function<std::int64_t(int)>& last_file);
 
 // The legacy view of a disk, whether it fits or not (no wide.dat, and the
 // root record carries the mark).

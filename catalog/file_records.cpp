@@ -298,6 +298,14 @@ Status CheckRecordText(std::string_view text, bool is_name) {
 Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                      FileRecordEdit& out) {
   if (Status s = CheckRecordText(name, /*is_name=*/true); !s) return s;
+  DiskForEdit d;
+  if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  return AddFileRecord(store, d, dir_no, name, out);
+}
+
+Status AddFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                     FileRecordEdit& out) {
+  if (Status s = CheckRecordText(name, /*is_name=*/true); !s) return s;
   // The record as it will be stored: its name may come back cut or with "?".
   char rec[kFileRecordSize];
   if (Status s = EncodeFileRecord(MakeFileRecord(std::string(name), "", dir_no, 0), rec); !s) {
@@ -305,9 +313,6 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
   }
   FileRecord stored;
   (void)DecodeFileRecord(rec, stored);
-
-  DiskForEdit d;
-  if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
   if (d.wide) return AddToWholeDisk(store, d, dir_no, name, out);
   int first = 0, last = 0, held = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;
@@ -335,6 +340,11 @@ Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int di
                         FileRecordEdit& out) {
   DiskForEdit d;
   if (Status s = OpenDiskForEdit(store, disk, d); !s) return s;
+  return DeleteFileRecord(store, d, dir_no, name, out);
+}
+
+Status DeleteFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                        FileRecordEdit& out) {
   if (d.wide) return DeleteFromWholeDisk(store, d, dir_no, name, out);
   int first = 0, last = 0, j = 0;
   if (Status s = d.Range(dir_no, first, last); !s) return s;

@@ -85,6 +85,9 @@ struct FileRecordEdit {
 // Full at 32,767 records. A wide disk keeps the name whole.
 Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
                      FileRecordEdit& out);
+// The same on a disk the caller opened for the edit, which the edit uses up.
+Status AddFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
+                     FileRecordEdit& out);
 
 // Removes the first record named `name` of directory `dir_no`: the records
 // after it move down one place and the last one stays behind as a stale
@@ -93,6 +96,9 @@ Status AddFileRecord(const CatalogStore& store, std::string_view disk, int dir_n
 // 2,147,483,647 in the index; a wide disk keeps the whole sum in wide.dat).
 // NotFound when the directory holds no such name.
 Status DeleteFileRecord(const CatalogStore& store, std::string_view disk, int dir_no, std::string_view name,
+                        FileRecordEdit& out);
+// The same on a disk the caller opened for the edit, which the edit uses up.
+Status DeleteFileRecord(const CatalogStore& store, DiskForEdit& d, int dir_no, std::string_view name,
                         FileRecordEdit& out);
 
 }  // namespace vu::catalog

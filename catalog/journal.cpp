@@ -1,5 +1,6 @@
 #include "catalog/journal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -49,6 +50,10 @@ bool Unescaped(std::string_view s, std::string& out) {
     i += 2;
   }
   return true;
+}
+
+bool IsDiskFile(std::string_view name) {
+  return name == kFileRecordsFile || name == kDirRecordsFile || name == kWideFile;
 }
 
 Status Bad(const std::string& why) {
@@ -123,9 +128,9 @@ std::string EncodeJournal(const Journal& j) {
     std::snprintf(buf, sizeof buf, " %08x", static_cast<unsigned>(f.crc));
     out += "file " + Escaped(f.name) + " " + std::to_string(f.size) + buf + "\n";
   }
-  if (j.op == Journal::Op::Patch) {
-    out += "patch " + std::to_string(j.offset) + " " + Escaped(j.patch) + "\n";
-    out += "original " + Escaped(j.original) + "\n";
+  for (const auto& p : j.patches) {
+    out += "at " + Escaped(p.file) + " " + std::to_string(p.offset) + " " + Escaped(p.patch) + " " +
+           Escaped(p.original) + "\n";
   }
   char sum[24];
   std::snprintf(sum, sizeof sum, "sum %08x\n", static_cast<unsigned>(Crc32(out)));
@@ -153,7 +158,7 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
   if (Crc32(bytes.substr(0, sum_at)) != sum) return Bad("チェックサムが合いません");
 
   std::string_view body = bytes.substr(kMagic.size() + 1, sum_at - kMagic.size() - 1);
-  bool have_op = false;
+  bool have_op = false, old_patch = false;
   while (!body.empty()) {
     std::size_t nl = body.find('\n');
     std::string_view line = body.substr(0, nl);
@@ -193,13 +198,25 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       out.keep.push_back(std::move(k));
     } else if (key == "entry" && w.size() == 2 && out.entry.empty()) {
       if (!Unescaped(w[1], out.entry)) return Bad("entry の書き方が壊れています");
-    } else if (key == "patch" && w.size() == 3 && out.patch.empty()) {
-      if (!Number(w[1], out.offset) || !Unescaped(w[2], out.patch) || out.patch.empty()) return Bad("patch の行が壊れています");
-    } else if (key == "original" && w.size() == 2 && out.original.empty()) {
-      if (!Unescaped(w[1], out.original) || out.original.empty()) return Bad("original の行が壊れています");
+    } else if (key == "at" && w.size() == 5) {
+      Journal::FilePatch p;
+      if (!Unescaped(w[1], p.file) || !IsDiskFile(p.file) || !Number(w[2], p.offset) || !Unescaped(w[3], p.patch) ||
+          !Unescaped(w[4], p.original) || p.patch.empty() || p.patch.size() != p.original.size()) {
+        return Bad("at の行が壊れています");
+      }
+      out.patches.push_back(std::move(p));
+    } else if (key == "patch" && w.size() == 3 && !old_patch) {
+      // The one line of file.dat that journals of earlier versions wrote.
+      old_patch = true;
+      Journal::FilePatch p{kFileRecordsFile, 0, {}, {}};
+      if (!Number(w[1], p.offset) || !Unescaped(w[2], p.patch) || p.patch.empty()) return Bad("patch の行が壊れています");
+      out.patches.insert(out.patches.begin(), std::move(p));
+    } else if (key == "original" && w.size() == 2 && old_patch && out.patches.front().original.empty()) {
+      Journal::FilePatch& p = out.patches.front();
+      if (!Unescaped(w[1], p.original) || p.original.empty()) return Bad("original の行が壊れています");
     } else if (key == "file" && w.size() == 4) {
       NewFileSum f;
-      if (!Unescaped(w[1], f.name) || (f.name != kFileRecordsFile && f.name != kDirRecordsFile && f.name != kWideFile) ||
+      if (!Unescaped(w[1], f.name) || !IsDiskFile(f.name) ||
           !Number(w[2], f.size) || w[3].size() != 8 || !Number(w[3], f.crc, 16)) {
         return Bad("file の行が壊れています");
       }
@@ -217,8 +234,8 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
   const bool has_disk = !out.disk.empty(), has_new = !out.new_name.empty(), has_temp = !out.temp.empty();
   const bool has_entry = !out.entry.empty();
   if (out.op != Journal::Op::DeleteAll && !out.keep.empty()) return Bad("keep は delete-all だけのものです");
-  const bool has_patch = !out.patch.empty() || !out.original.empty();
-  if (out.op != Journal::Op::Patch && has_patch) return Bad("patch と original は patch だけのものです");
+  const bool has_patch = !out.patches.empty();
+  if (out.op != Journal::Op::Patch && has_patch) return Bad("at の行は patch だけのものです");
   bool complete = false;
   switch (out.op) {
     case Journal::Op::Install:
@@ -237,9 +254,12 @@ Status DecodeJournal(std::string_view bytes, Journal& result) {
       complete = has_disk && has_entry && !out.files.empty() && !has_new && !has_temp && out.pairs.empty();
       break;
     case Journal::Op::Patch:
-      // One record's worth at most: a patch changes a field, never a file.
+      // A few fields and a title at most: a patch changes fields, never a
+      // file's size.
       complete = has_disk && !has_entry && out.files.empty() && !has_new && !has_temp && out.pairs.empty() &&
-                 !out.patch.empty() && out.patch.size() == out.original.size() && out.patch.size() <= 4096;
+                 has_patch && std::all_of(out.patches.begin(), out.patches.end(), [](const Journal::FilePatch& p) {
+                   return !p.patch.empty() && p.patch.size() == p.original.size() && p.patch.size() <= kMaxPatchBytes;
+                 });
       break;
   }
   if (!complete) return Bad(std::string(JournalOpName(out.op)) + " に要る行が揃っていません");

@@ -194,14 +194,7 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk, R
   if (which == Records::Whole) {
     if (Status s = OpenWideDisk(store, disk, wide); !s) return s;
   }
-  if (wide) {
-    wide_ = true;
-    where_ = std::string(disk) + "/" + kWideFile;
-    records_.reserve(static_cast<std::size_t>(wide->view.dir_count()));
-    for (int n = 0; n < wide->view.dir_count(); ++n) records_.push_back(wide->view.Dir(n));
-    errors_.assign(records_.size(), std::string());
-    return Status::Ok();
-  }
+  if (wide) return OpenFrom(disk, wide.get(), {});
   std::string where = std::string(disk) + "/" + kDirRecordsFile;
   detail::RecordIo io(kDirRecordSize);
   if (Status s = io.OpenFile(path, where); !s) return s;
@@ -218,6 +211,21 @@ Status DirRecordReader::Open(const CatalogStore& store, std::string_view disk, R
   Status s = OpenBytes(bytes);
   where_ = where;
   return s;
+}
+
+Status DirRecordReader::OpenFrom(std::string_view disk, const OpenedWide* wide, std::string_view dir_dat) {
+  if (!wide) {
+    Status s = OpenBytes(dir_dat);
+    where_ = std::string(disk) + "/" + kDirRecordsFile;
+    return s;
+  }
+  wide_ = true;
+  where_ = std::string(disk) + "/" + kWideFile;
+  records_.clear();
+  records_.reserve(static_cast<std::size_t>(wide->view.dir_count()));
+  for (int n = 0; n < wide->view.dir_count(); ++n) records_.push_back(wide->view.Dir(n));
+  errors_.assign(records_.size(), std::string());
+  return Status::Ok();
 }
 
 Status DirRecordReader::OpenBytes(std::string_view bytes) {

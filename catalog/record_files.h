@@ -72,6 +72,9 @@ class DirRecordReader {
   Status Open(const CatalogStore& store, std::string_view disk, Records which = Records::Whole);
   bool wide() const { return wide_; }
   Status OpenBytes(std::string_view bytes);
+  // The folders of a disk opened already (an edit's, under the lock):
+  // wide.dat's when `wide` is set, else dir.dat's `dir_dat`.
+  Status OpenFrom(std::string_view disk, const OpenedWide* wide, std::string_view dir_dat);
 
   int count() const { return static_cast<int>(records_.size()); }
   // Record n (directory n-1), 1 <= n <= count().

@@ -145,17 +145,24 @@ int WriteFile(const std::string& path, std::span<const std::string_view> pieces,
 }
 
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+  const Patch one{offset, bytes};
+  return PatchFile(path, {&one, 1});
+}
+
+int PatchFile(const std::string& path, std::span<const Patch> patches) {
   if (int e = Enter()) return e;
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Leave(errno);
   struct stat st {};
   int r = ::fstat(fd, &st) != 0 ? errno : 0;
-  if (r == 0 && static_cast<std::uint64_t>(st.st_size) < offset + bytes.size()) r = EINVAL;  // never grows the file
-  for (std::size_t done = 0; r == 0 && done < bytes.size();) {
-    ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) r = w < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(w);
+  for (const Patch& p : patches) {
+    if (r == 0 && static_cast<std::uint64_t>(st.st_size) < p.offset + p.bytes.size()) r = EINVAL;  // never grows the file
+    for (std::size_t done = 0; r == 0 && done < p.bytes.size();) {
+      ssize_t w = ::pwrite(fd, p.bytes.data() + done, p.bytes.size() - done, static_cast<off_t>(p.offset + done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) r = w < 0 ? errno : EIO;
+      else done += static_cast<std::size_t>(w);
+    }
   }
   if (r == 0 && ::fsync(fd) != 0) r = errno;
   if (::close(fd) != 0 && r == 0) r = errno;

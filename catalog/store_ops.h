@@ -39,6 +39,13 @@ int WriteFile(const std::string& path, std::span<const std::string_view> pieces,
 // Writes `bytes` over the file at `offset` (it must reach that far) and
 // flushes the file, as one operation.
 int PatchFile(const std::string& path, std::uint64_t offset, std::string_view bytes);
+// Several ranges of one file written and the file flushed once, as one
+// operation.
+struct Patch {
+  std::uint64_t offset = 0;
+  std::string_view bytes;
+};
+int PatchFile(const std::string& path, std::span<const Patch> patches);
 // Flushes an open file, counted as one operation.
 int SyncFile(int fd);
 // Flushes a folder, so the renames and new names in it are on the disk in

@@ -8,230 +8,270 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 namespace vu::catalog {
 namespace {
 
+using le::Get16;
 using le::Get32;
 using le::Get64;
+using le::Put16;
 using le::Put32;
 using le::Put64;
+
+constexpr std::size_t kTitleAt = 152;        // Title and TitleLen in a FileRecord
+constexpr std::size_t kTitleFields = kTitleField + 2;
+constexpr std::size_t kLastFileAt = 152;     // LastFile in a DirRecord
 
 // Where the parts of a checked wide.dat lie (the view has checked them).
 struct Layout {
   std::uint32_t dirs = 0, files = 0;
-  std::uint64_t text = 0;
-  const char* dirs_at = nullptr;
-  const char* files_at = nullptr;
-  const char* text_at = nullptr;
+  std::size_t dirs_at = 0, files_at = 0, text_at = 0;  // offsets into the file
+  std::uint64_t body = 0;                              // bytes after the header
 
   explicit Layout(std::string_view bytes)
-      : dirs(Get32(bytes.data() + 16)), files(Get32(bytes.data() + 20)), text(Get64(bytes.data() + 40)) {
-    dirs_at = bytes.data() + kWideHeaderSize;
+      : dirs(Get32(bytes.data() + 16)), files(Get32(bytes.data() + 20)), body(bytes.size() - kWideHeaderSize) {
+    dirs_at = kWideHeaderSize;
     files_at = dirs_at + std::size_t{dirs} * kWideDirSize;
     text_at = files_at + std::size_t{files} * kWideFileSize;
   }
-  const char* file(std::uint32_t n) const { return files_at + std::size_t{n - 1} * kWideFileSize; }
+  std::size_t file(std::uint32_t n) const { return files_at + std::size_t{n - 1} * kWideFileSize; }
 };
 
-// True when every text lies where the encoder puts it: the folders' names,
-// then each file's name and title, one after another with nothing between.
-bool Packed(const Layout& l) {
-  std::uint64_t t = 0;
-  for (std::uint32_t n = 0; n < l.dirs; ++n) {
-    const char* r = l.dirs_at + std::size_t{n} * kWideDirSize;
-    if (Get32(r + 8) != t) return false;
-    t += Get32(r + 12);
-  }
-  for (std::uint32_t i = 1; i <= l.files; ++i) {
-    const char* r = l.file(i);
-    if (Get32(r + 12) != t) return false;
-    t += Get32(r + 16);
-    if (Get32(r + 20) != t) return false;
-    t += Get32(r + 24);
-  }
-  return t == l.text;
+// The header with its sums and the legacy stamp set; the version is this
+// one's, since what it describes may now hold bytes no record points at.
+void Seal(std::string& header, std::uint32_t body_crc, const LegacyStamp& stamp) {
+  Put16(header.data() + 8, kWideVersion);
+  Put32(header.data() + 48, body_crc);
+  Put32(header.data() + 52, stamp.dirs);
+  Put32(header.data() + 56, stamp.files);
+  Put32(header.data() + 60, stamp.dir_crc);
+  Put32(header.data() + 64, stamp.file_crc);
+  Put32(header.data() + 68, Crc32(std::string_view(header).substr(0, 68)));
 }
 
-// Copies `count` file records from `from` to `to`, their texts moved by
-// `delta` bytes.
-void CopyShifted(const char* from, char* to, std::size_t count, std::int64_t delta) {
-  std::memcpy(to, from, count * kWideFileSize);
-  if (delta == 0) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    char* r = to + i * kWideFileSize;
-    Put32(r + 12, static_cast<std::uint32_t>(Get32(r + 12) + delta));
-    Put32(r + 20, static_cast<std::uint32_t>(Get32(r + 20) + delta));
+// A title in place: written into the free room of the text area, its
+// record's two fields and the header patched, and the legacy record's
+// title fields when the view holds it. The sums follow from the old ones
+// and the bytes that change, so nothing else of the files is read.
+Status CommitTitle(const CatalogStore& store, DiskForEdit& d, const WideRecordEdit& edit, bool& done) {
+  const WideView& v = d.wide->view;
+  const std::string_view bytes = d.wide->bytes.bytes();
+  const Layout l(bytes);
+  const std::string& title = edit.text;
+  const std::uint64_t used = v.text_used();
+  if (v.version() < 2 || title.size() > kMaxPatchBytes || v.text_bytes() - used < title.size()) return Status::Ok();
+  const auto j = static_cast<std::uint32_t>(edit.record);
+
+  std::vector<Journal::FilePatch> patches;
+  auto patch = [&](const char* file, std::string_view old, std::size_t at, std::string now) {
+    std::string was(old.substr(at, now.size()));
+    patches.push_back({file, at, std::move(now), std::move(was)});
+  };
+  std::uint32_t body_crc = v.body_crc();
+  const std::size_t text_at = l.text_at + used;
+  if (!title.empty()) {
+    body_crc = Crc32Changed(body_crc, l.body, text_at - kWideHeaderSize, bytes.substr(text_at, title.size()), title);
+    patch(kWideFile, bytes, text_at, title);
   }
-}
+  std::string fields(8, '\0');
+  Put32(fields.data(), static_cast<std::uint32_t>(used));
+  Put32(fields.data() + 4, static_cast<std::uint32_t>(title.size()));
+  const std::size_t fields_at = l.file(j) + 20;
+  body_crc = Crc32Changed(body_crc, l.body, fields_at - kWideHeaderSize, bytes.substr(fields_at, 8), fields);
+  patch(kWideFile, bytes, fields_at, fields);
 
-// The header's legacy stamp and sums, the text area given by `text`.
-void Seal(std::string& table, const LegacyStamp& stamp, std::initializer_list<std::string_view> text) {
-  Put32(table.data() + 52, stamp.dirs);
-  Put32(table.data() + 56, stamp.files);
-  Put32(table.data() + 60, stamp.dir_crc);
-  Put32(table.data() + 64, stamp.file_crc);
-  std::uint32_t body = Crc32(std::string_view(table).substr(kWideHeaderSize));
-  for (std::string_view piece : text) body = Crc32(piece, body);
-  Put32(table.data() + 48, body);
-  Put32(table.data() + 68, Crc32(std::string_view(table).substr(0, 68)));
-}
-
-// A title changes no count, so the legacy view keeps its folders and
-// records: at most record j of file.dat changes, and a file that stays as
-// it is is not written again.
-Status CommitTitle(const CatalogStore& store, DiskForEdit& d, std::uint32_t j, const std::string& title,
-                   std::string& table, std::string_view before, std::string_view inserted, std::string_view after) {
-  LegacyStamp stamp = d.wide->view.legacy();
-  const std::string_view file_dat = d.files.bytes();
-  const std::size_t view_bytes = std::size_t{stamp.files} * kFileRecordSize;
-  std::vector<NewDiskFile> files;
-  char rec[kFileRecordSize];
+  // The legacy view changes no count: at most record j's title fields.
+  LegacyStamp stamp = v.legacy();
   if (j <= stamp.files) {
-    FileRecord r = d.wide->view.File(static_cast<int>(j));
+    FileRecord r = v.File(static_cast<int>(j));
     r.Title = title;
+    char rec[kFileRecordSize];
     if (Status s = EncodeLegacyFileRecord(r, rec); !s) return s;
-  }
-  const std::size_t at = std::size_t{j - 1} * kFileRecordSize;
-  const bool same = file_dat.size() == view_bytes &&
-                    (j > stamp.files || file_dat.substr(at, kFileRecordSize) == std::string_view(rec, sizeof rec));
-  if (!same) {
-    std::vector<std::string_view> pieces;
-    if (j <= stamp.files) {
-      pieces = {file_dat.substr(0, at), std::string_view(rec, sizeof rec),
-                file_dat.substr(at + kFileRecordSize, view_bytes - at - kFileRecordSize)};
-    } else {
-      pieces = {file_dat.substr(0, view_bytes)};
+    const std::size_t at = std::size_t{j - 1} * kFileRecordSize + kTitleAt;
+    const std::string_view file_dat = d.files.bytes();
+    const std::string now(rec + kTitleAt, kTitleFields);
+    if (file_dat.substr(at, kTitleFields) != now) {
+      stamp.file_crc = Crc32Changed(stamp.file_crc, std::uint64_t{stamp.files} * kFileRecordSize, at,
+                                    file_dat.substr(at, kTitleFields), now);
+      patch(kFileRecordsFile, file_dat, at, now);
     }
-    stamp.file_crc = 0;
-    for (std::string_view piece : pieces) stamp.file_crc = Crc32(piece, stamp.file_crc);
-    files.push_back({kFileRecordsFile, std::move(pieces), file_dat});
   }
-  Seal(table, stamp, {before, inserted, after});
-  files.push_back({kWideFile, {table, before, inserted, after}, d.wide->bytes.bytes()});
-  d.entry.TotalBytes = std::clamp<std::int64_t>(d.wide->view.total_bytes(), 0, INT32_MAX);
-  d.entry.FreeBytes = std::clamp<std::int64_t>(d.wide->view.free_bytes(), 0, INT32_MAX);
-  return ReplaceDiskFilesLocked(store, d.entry, files);
+  std::string header(bytes.substr(0, kWideHeaderSize));
+  Seal(header, body_crc, stamp);
+  // wide.dat's runs come first, so its file is written before file.dat.
+  patches.insert(patches.begin() + static_cast<std::ptrdiff_t>(title.empty() ? 1 : 2),
+                 Journal::FilePatch{kWideFile, 0, header, std::string(bytes.substr(0, kWideHeaderSize))});
+  if (Status s = PatchDiskFilesLocked(store, d.entry.Name, std::move(patches)); !s) return s;
+  done = true;
+  return Status::Ok();
+}
+
+// The legacy view after a record put in or taken out, made from the old
+// record files' bytes when the view keeps its folders: record j goes or
+// `inserted` takes its place, LastFile moves in folders dir_no..k. False
+// in `done` when the view's folders change (the caller then builds it
+// from the whole disk).
+struct LegacyEdit {
+  std::vector<std::string_view> file_pieces;
+  std::string dir_dat;
+  LegacyStamp stamp;
+  int DirCount = 0, FileCount = 0;
+  bool files_changed = false, dirs_changed = false;
+};
+
+bool EditLegacy(const DiskForEdit& d, const WideRecordEdit& edit, int moved, std::string_view inserted,
+                LegacyEdit& out) {
+  const WideView& v = d.wide->view;
+  const LegacyExtent before = LegacyExtentOf(v.dir_count(), [&](int n) { return std::int64_t{v.LastFile(n)}; });
+  const LegacyExtent after = LegacyExtentOf(v.dir_count(), [&](int n) {
+    return std::int64_t{v.LastFile(n)} + (n >= edit.dir_no ? moved : 0);
+  });
+  if (before.root_cut || after.root_cut || before.k != after.k) return false;
+  const std::string_view file_dat = d.files.bytes();
+  const auto j = static_cast<std::size_t>(edit.record);
+  const auto files = static_cast<std::size_t>(before.files);
+  out.DirCount = before.k;
+  out.FileCount = static_cast<int>(after.files);
+  out.dir_dat = d.dirs;
+  if (edit.dir_no <= before.k) {
+    for (int n = edit.dir_no; n <= before.k; ++n) {
+      char* p = out.dir_dat.data() + static_cast<std::size_t>(n) * kDirRecordSize + kLastFileAt;
+      Put16(p, Get16(p) + static_cast<std::uint32_t>(moved));
+    }
+    out.dirs_changed = true;
+    const std::size_t at = (j - 1) * kFileRecordSize, end = files * kFileRecordSize;
+    if (moved < 0) {
+      out.file_pieces = {file_dat.substr(0, at), file_dat.substr(at + kFileRecordSize, end - at - kFileRecordSize)};
+    } else {
+      out.file_pieces = {file_dat.substr(0, at), inserted, file_dat.substr(at, end - at)};
+    }
+    out.files_changed = true;
+  } else {
+    out.file_pieces = {file_dat.substr(0, files * kFileRecordSize)};
+    out.files_changed = file_dat.size() != files * kFileRecordSize;  // stale records beyond the view go
+  }
+  out.stamp.dirs = static_cast<std::uint32_t>(before.k + 1);
+  out.stamp.files = static_cast<std::uint32_t>(out.FileCount);
+  out.stamp.dir_crc = Crc32(out.dir_dat);
+  for (std::string_view piece : out.file_pieces) out.stamp.file_crc = Crc32(piece, out.stamp.file_crc);
+  return true;
+}
+
+// A record taken out or put in: the record table is spliced, the texts
+// stay where they are (a new name goes into the free room), and the new
+// wide.dat is written from the old one's runs, copied inside the kernel.
+Status CommitSplice(const CatalogStore& store, DiskForEdit& d, const WideRecordEdit& edit, bool& done) {
+  using Kind = WideRecordEdit::Kind;
+  const WideView& v = d.wide->view;
+  const std::string_view bytes = d.wide->bytes.bytes();
+  const Layout l(bytes);
+  const bool insert = edit.kind == Kind::Insert;
+  const std::string_view name = insert ? std::string_view(edit.text) : std::string_view();
+  const std::uint64_t used = v.text_used();
+  if (insert && v.text_bytes() - used < name.size()) return Status::Ok();
+  const auto j = static_cast<std::uint32_t>(edit.record);
+  const int moved = insert ? +1 : -1;
+
+  // The folders, with LastFile moved from the edited folder on.
+  std::string dirs(bytes.substr(l.dirs_at, l.files_at - l.dirs_at));
+  for (std::uint32_t n = static_cast<std::uint32_t>(edit.dir_no); n < l.dirs; ++n) {
+    char* r = dirs.data() + std::size_t{n} * kWideDirSize;
+    Put32(r + 4, Get32(r + 4) + static_cast<std::uint32_t>(moved));
+  }
+  // The records before the edited one, and the rest of the body after it
+  // (the removed record left out): its sum is worked out from the old
+  // body's, so the rest is never read.
+  const std::string_view before = bytes.substr(l.files_at, std::size_t{j - 1} * kWideFileSize);
+  const std::size_t rest_at = l.file(j) + (insert ? 0 : kWideFileSize);
+  const std::string_view rest = bytes.substr(rest_at);
+  std::uint32_t head_crc = Crc32(before, Crc32(bytes.substr(l.dirs_at, l.files_at - l.dirs_at)));
+  if (!insert) head_crc = Crc32(bytes.substr(l.file(j), kWideFileSize), head_crc);
+  std::uint32_t rest_crc = Crc32Suffix(v.body_crc(), head_crc, rest.size());
+
+  std::string record;
+  std::vector<std::string_view> rest_pieces = {rest};
+  std::int64_t free = v.free_bytes();
+  if (insert) {
+    // As the encoder writes a record with no size, no title and no date.
+    record.assign(kWideFileSize, '\0');
+    Put32(record.data() + 8, static_cast<std::uint32_t>(edit.dir_no));
+    Put32(record.data() + 12, static_cast<std::uint32_t>(used));
+    Put32(record.data() + 16, static_cast<std::uint32_t>(name.size()));
+    Put32(record.data() + 20, static_cast<std::uint32_t>(used + name.size()));
+    std::memset(record.data() + 28, ' ', kDateField);
+    const std::size_t name_at = l.text_at + used - rest_at;
+    rest_crc = Crc32Changed(rest_crc, rest.size(), name_at, rest.substr(name_at, name.size()), name);
+    rest_pieces = {rest.substr(0, name_at), name, rest.substr(name_at + name.size())};
+  } else {
+    const std::int64_t size = static_cast<std::int64_t>(Get64(bytes.data() + l.file(j)));
+    free = size > INT64_MAX - free ? INT64_MAX : free + size;
+  }
+  std::uint32_t body_crc = Crc32(record, Crc32(before, Crc32(dirs)));
+  body_crc = Crc32Combine(body_crc, rest_crc, rest.size());
+
+  // The legacy view, from its old bytes where it keeps its folders, else
+  // recomputed from the part of the edited disk it holds.
+  char legacy_record[kFileRecordSize];
+  if (insert) {
+    if (Status s = EncodeLegacyFileRecord(MakeFileRecord(std::string(name), "", edit.dir_no, 0), legacy_record); !s) {
+      return s;
+    }
+  }
+  LegacyEdit legacy;
+  DiskFiles view;
+  const bool quick = EditLegacy(d, edit, moved, std::string_view(legacy_record, insert ? kFileRecordSize : 0), legacy);
+  if (!quick) {
+    WideDisk head = v.Head(kMaxLegacyDirs + 1, kMaxRecordNumber + 1);
+    const std::size_t at = j - 1;
+    if (insert && at <= head.files.size()) {
+      head.files.insert(head.files.begin() + static_cast<std::ptrdiff_t>(at),
+                        MakeFileRecord(std::string(name), "", edit.dir_no, 0));
+    } else if (!insert && at < head.files.size()) {
+      head.files.erase(head.files.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    for (std::size_t n = static_cast<std::size_t>(edit.dir_no); n < head.dirs.size(); ++n) head.dirs[n].LastFile += moved;
+    head.FreeBytes = free;
+    if (Status s = BuildLegacyView(head, view); !s) return s;
+    legacy.stamp = StampOf(view.file_dat, view.dir_dat, view.DirCount + 1, view.FileCount);
+    legacy.DirCount = view.DirCount;
+    legacy.FileCount = view.FileCount;
+    legacy.file_pieces = {view.file_dat};
+    legacy.dir_dat = view.dir_dat;
+    legacy.files_changed = legacy.dirs_changed = true;
+  }
+
+  std::string header(bytes.substr(0, kWideHeaderSize));
+  Put32(header.data() + 20, l.files + static_cast<std::uint32_t>(moved));
+  Put64(header.data() + 32, static_cast<std::uint64_t>(free));
+  Seal(header, body_crc, legacy.stamp);
+  const std::uint64_t body_size = dirs.size() + before.size() + record.size() + rest.size();
+  std::vector<std::string_view> wide_pieces = {header, dirs, before, record};
+  wide_pieces.insert(wide_pieces.end(), rest_pieces.begin(), rest_pieces.end());
+
+  std::vector<NewDiskFile> files;
+  if (legacy.files_changed) {
+    files.push_back({kFileRecordsFile, legacy.file_pieces, d.files.bytes(), legacy.stamp.file_crc});
+  }
+  if (legacy.dirs_changed) files.push_back({kDirRecordsFile, {legacy.dir_dat}, {}, legacy.stamp.dir_crc});
+  files.push_back({kWideFile, std::move(wide_pieces), bytes, Crc32Combine(Crc32(header), body_crc, body_size)});
+
+  d.entry.DirCount = legacy.DirCount;
+  d.entry.FileCount = legacy.FileCount;
+  d.entry.TotalBytes = std::clamp<std::int64_t>(v.total_bytes(), 0, INT32_MAX);
+  d.entry.FreeBytes = std::clamp<std::int64_t>(free, 0, INT32_MAX);
+  if (Status s = ReplaceDiskFilesLocked(store, d.entry, files); !s) return s;
+  done = true;
+  return Status::Ok();
 }
 
 }  // namespace
 
 Status CommitWideEdit(const CatalogStore& store, DiskForEdit& d, const WideRecordEdit& edit, bool& done) {
-  using Kind = WideRecordEdit::Kind;
   done = false;
-  const std::string_view bytes = d.wide->bytes.bytes();
-  const Layout l(bytes);
-  if (!Packed(l)) return Status::Ok();
-  const auto j = static_cast<std::uint32_t>(edit.record);
-
-  // The run of the text area that goes, and what takes its place.
-  std::uint64_t cut = 0, removed = 0;
-  std::int64_t freed = 0;
-  int moved = 0;  // records gained: +1 put in, -1 removed
-  switch (edit.kind) {
-    case Kind::Title:
-      cut = Get32(l.file(j) + 20);
-      removed = Get32(l.file(j) + 24);
-      break;
-    case Kind::Remove:
-      cut = Get32(l.file(j) + 12);
-      removed = Get32(l.file(j) + 16) + std::uint64_t{Get32(l.file(j) + 24)};
-      freed = static_cast<std::int64_t>(Get64(l.file(j)));
-      moved = -1;
-      break;
-    case Kind::Insert:
-      cut = j <= l.files ? Get32(l.file(j) + 12) : l.text;
-      moved = +1;
-      break;
-  }
-  const std::string_view inserted = edit.kind == Kind::Remove ? std::string_view() : std::string_view(edit.text);
-  const std::int64_t delta = static_cast<std::int64_t>(inserted.size()) - static_cast<std::int64_t>(removed);
-  const std::uint64_t text = l.text + delta;
-  if (text > 0xFFFFFFFFu) return Status::Ok();  // the whole disk's encoder says why
-
-  // The header, the folders and the file records, copied and changed.
-  const std::uint32_t files = l.files + moved;
-  std::string table(kWideHeaderSize + std::size_t{l.dirs} * kWideDirSize + std::size_t{files} * kWideFileSize, '\0');
-  std::memcpy(table.data(), bytes.data(), kWideHeaderSize + std::size_t{l.dirs} * kWideDirSize);
-  char* dirs_out = table.data() + kWideHeaderSize;
-  for (std::uint32_t n = static_cast<std::uint32_t>(edit.dir_no); moved != 0 && n < l.dirs; ++n) {
-    char* r = dirs_out + std::size_t{n} * kWideDirSize;
-    Put32(r + 4, Get32(r + 4) + moved);
-  }
-  char* out = dirs_out + std::size_t{l.dirs} * kWideDirSize;
-  std::memcpy(out, l.files_at, std::size_t{j - 1} * kWideFileSize);
-  out += std::size_t{j - 1} * kWideFileSize;
-  std::uint32_t rest = j;  // the first old record after the edited one
-  if (edit.kind == Kind::Title) {
-    std::memcpy(out, l.file(j), kWideFileSize);
-    Put32(out + 24, static_cast<std::uint32_t>(inserted.size()));
-    out += kWideFileSize;
-    rest = j + 1;
-  } else if (edit.kind == Kind::Remove) {
-    rest = j + 1;
-  } else {
-    // As the encoder writes a record with no size, no title and no date.
-    Put32(out + 8, static_cast<std::uint32_t>(edit.dir_no));
-    Put32(out + 12, static_cast<std::uint32_t>(cut));
-    Put32(out + 16, static_cast<std::uint32_t>(inserted.size()));
-    Put32(out + 20, static_cast<std::uint32_t>(cut + inserted.size()));
-    std::memset(out + 28, ' ', kDateField);
-    out += kWideFileSize;
-  }
-  if (rest <= l.files) CopyShifted(l.file(rest), out, l.files - rest + 1, delta);
-  Put32(table.data() + 20, files);
-  Put64(table.data() + 40, text);
-  const std::string_view before(l.text_at, cut), after(l.text_at + cut + removed, l.text - cut - removed);
-
-  if (edit.kind == Kind::Title) {
-    if (Status s = CommitTitle(store, d, j, edit.text, table, before, inserted, after); !s) return s;
-    done = true;
-    return Status::Ok();
-  }
-
-  // The legacy view, recomputed from the part of the edited disk it holds.
-  WideDisk head = d.wide->view.Head(kMaxLegacyDirs + 1, kMaxRecordNumber + 1);
-  const std::size_t at = j - 1;
-  switch (edit.kind) {
-    case Kind::Title:
-      if (at < head.files.size()) head.files[at].Title = edit.text;
-      break;
-    case Kind::Remove:
-      if (at < head.files.size()) head.files.erase(head.files.begin() + static_cast<std::ptrdiff_t>(at));
-      break;
-    case Kind::Insert:
-      if (at <= head.files.size()) {
-        head.files.insert(head.files.begin() + static_cast<std::ptrdiff_t>(at),
-                          MakeFileRecord(edit.text, "", edit.dir_no, 0));
-      }
-      break;
-  }
-  for (std::size_t n = static_cast<std::size_t>(edit.dir_no); n < head.dirs.size(); ++n) head.dirs[n].LastFile += moved;
-  std::int64_t free = d.wide->view.free_bytes();
-  free = std::max<std::int64_t>(0, freed) > INT64_MAX - free ? INT64_MAX : free + std::max<std::int64_t>(0, freed);
-  head.FreeBytes = free;
-  DiskFiles view;
-  if (Status s = BuildLegacyView(head, view); !s) return s;
-  const LegacyStamp stamp = StampOf(view.file_dat, view.dir_dat, view.DirCount + 1, view.FileCount);
-
-  Put64(table.data() + 32, static_cast<std::uint64_t>(free));
-  Seal(table, stamp, {before, inserted, after});
-
-  d.entry.DirCount = view.DirCount;
-  d.entry.FileCount = view.FileCount;
-  d.entry.TotalBytes = view.TotalBytes;
-  d.entry.FreeBytes = view.FreeBytes;
-  if (Status s = ReplaceDiskFilesLocked(store, d.entry,
-                                        {{kFileRecordsFile, {view.file_dat}},
-                                         {kDirRecordsFile, {view.dir_dat}},
-                                         {kWideFile, {table, before, inserted, after}, bytes}});
-      !s) {
-    return s;
-  }
-  done = true;
-  return Status::Ok();
+  if (edit.kind == WideRecordEdit::Kind::Title) return CommitTitle(store, d, edit, done);
+  return CommitSplice(store, d, edit, done);
 }
 
 }  // namespace vu::catalog

@@ -1,11 +1,16 @@
-// One file record of a wide disk retitled, removed or put in, with the new
-// wide.dat put together from the bytes of the old one: the unchanged runs
-// of the text area are written straight from the mapped file and only the
-// record table is copied, so an edit of a disk of a million records decodes
-// none of them. The result is byte for byte what encoding the edited whole
-// disk gives (CommitWholeDisk), which it replaces for a wide disk whose
-// text area is packed the way the encoder packs it; for any other the
-// caller falls back to the whole disk.
+// One file record of a wide disk retitled, removed or put in, without
+// decoding the disk or reading more of its files than the edit changes.
+// A title is written in place into the free room of wide.dat's text area
+// (wide_file.h) with its record's fields, the header and the legacy
+// record's title patched (PatchDiskFilesLocked). A record removed or put
+// in splices the record table: the new wide.dat is written from the old
+// one's runs, copied inside the kernel, its texts left where they are, and
+// every sum follows from the old sums and the bytes that change. The
+// legacy view is made from the old record files' bytes unless its folders
+// change. What every reader sees afterwards is what encoding the edited
+// whole disk (CommitWholeDisk) gives; the bytes may differ by texts no
+// record points at. A file of version 1, or one whose free room is too
+// small, is left to the caller, which writes the whole disk.
 #pragma once
 
 #include "catalog/catalog_store.h"
@@ -26,10 +31,9 @@ struct WideRecordEdit {
   std::string text;   // Title: the new title; Insert: the new record's name
 };
 
-// Writes the edit through the journal (ReplaceDiskFilesLocked) with the
-// legacy view and the index's counts recomputed from it. `done` false,
-// nothing written, when d.wide's text area is not packed as the encoder
-// packs it.
+// Writes the edit through the journal with the legacy view and the index's
+// counts that go with it. `done` false, nothing written, when the file
+// cannot take the edit in place (see above).
 Status CommitWideEdit(const CatalogStore& store, DiskForEdit& d, const WideRecordEdit& edit, bool& done);
 
 }  // namespace vu::catalog

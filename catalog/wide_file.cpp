@@ -35,11 +35,12 @@ Status EncodeWideFile(const WideDisk& disk, const LegacyStamp& legacy, std::stri
   for (const DirRecord& d : disk.dirs) text += d.Name.size();
   for (const FileRecord& f : disk.files) text += f.Name.size() + f.Title.size();
   if (text > 0xFFFFFFFFu) return Damaged(kWideFile, "名前とタイトルが 4 GiB を超えます");
+  const std::uint64_t room = std::min<std::uint64_t>(WideFreeRoom(text), 0xFFFFFFFFu - text);
 
   const std::size_t body_at = kWideHeaderSize;
   const std::size_t files_at = body_at + dirs * kWideDirSize;
   const std::size_t text_at = files_at + files * kWideFileSize;
-  out.assign(text_at + text, '\0');
+  out.assign(text_at + text + room, '\0');
   std::size_t t = text_at;
   auto put_text = [&](const std::string& s, std::size_t rec, std::size_t field) {
     Put32(out, rec + field, static_cast<std::uint32_t>(t - text_at));
@@ -95,7 +96,7 @@ Status EncodeWideFile(const WideDisk& disk, const LegacyStamp& legacy, std::stri
   Put32(out, 20, static_cast<std::uint32_t>(files));
   Put64(out, 24, static_cast<std::uint64_t>(disk.TotalBytes));
   Put64(out, 32, static_cast<std::uint64_t>(disk.FreeBytes));
-  Put64(out, 40, text);
+  Put64(out, 40, text + room);
   Put32(out, 48, Crc32(std::string_view(out).substr(kWideHeaderSize)));
   Put32(out, 52, legacy.dirs);
   Put32(out, 56, legacy.files);
@@ -110,11 +111,12 @@ Status ReadWideHeader(std::string_view bytes, WideHeader& out, std::string_view 
   const char* p = bytes.data();
   if (bytes.substr(0, kWideMagic.size()) != kWideMagic) return Damaged(where, "wide.dat の形式ではありません");
   if (Get32(p + 68) != Crc32(bytes.substr(0, 68))) return Damaged(where, "ヘッダのチェックサムが合いません");
-  if (Get16(p + 8) != kWideVersion) {
-    return Damaged(where, "版 " + std::to_string(Get16(p + 8)) + " には対応していません");
+  const int version = Get16(p + 8);
+  if (version < kWideOldestVersion || version > kWideVersion) {
+    return Damaged(where, "版 " + std::to_string(version) + " には対応していません");
   }
   if (Get16(p + 10) != kWideHeaderSize || Get16(p + 12) != kWideDirSize || Get16(p + 14) != kWideFileSize) {
-    return Damaged(where, "レコードの大きさが版 1 のものではありません");
+    return Damaged(where, "レコードの大きさがこの版のものではありません");
   }
   const std::uint64_t dirs = Get32(p + 16), files = Get32(p + 20);
   const std::uint64_t total = Get64(p + 24), free = Get64(p + 32);
@@ -122,6 +124,7 @@ Status ReadWideHeader(std::string_view bytes, WideHeader& out, std::string_view 
   if (total > static_cast<std::uint64_t>(INT64_MAX) || free > static_cast<std::uint64_t>(INT64_MAX)) {
     return Damaged(where, "容量が範囲外です");
   }
+  out.version = version;
   out.dirs = static_cast<int>(dirs);
   out.files = static_cast<int>(files);
   out.TotalBytes = static_cast<std::int64_t>(total);
@@ -142,6 +145,9 @@ Status WideView::Open(std::string_view bytes, std::string_view where) {
   if (bytes.size() > want) return Damaged(where, "終わりの後ろに余分なバイトがあります");
   if (Get32(p + 48) != Crc32(bytes.substr(kWideHeaderSize))) return Damaged(where, "チェックサムが合いません");
 
+  version_ = h.version;
+  text_ = text;
+  body_crc_ = Get32(p + 48);
   dirs_ = static_cast<std::uint32_t>(h.dirs);
   files_ = static_cast<std::uint32_t>(h.files);
   total_ = h.TotalBytes;
@@ -151,9 +157,11 @@ Status WideView::Open(std::string_view bytes, std::string_view where) {
   files_at_ = dirs_at_ + static_cast<std::size_t>(dirs_) * kWideDirSize;
   text_at_ = files_at_ + static_cast<std::size_t>(files_) * kWideFileSize;
 
+  std::uint64_t used = 0;
   auto text_ok = [&](const char* field) {
-    const std::uint64_t off = Get32(field), len = Get32(field + 4);
-    return off + len <= text;
+    const std::uint64_t end = std::uint64_t{Get32(field)} + Get32(field + 4);
+    used = std::max(used, end);
+    return end <= text;
   };
   std::uint32_t last_before = 0;
   for (std::uint32_t n = 0; n < dirs_; ++n) {
@@ -189,11 +197,16 @@ Status WideView::Open(std::string_view bytes, std::string_view where) {
       return Damaged(where, std::to_string(i) + " 件目のファイルのレコードが壊れています");
     }
   }
+  text_used_ = used;
   return Status::Ok();
 }
 
+// Held to the text area: a title written in place while the file is
+// mapped here (catalog_changes.h's patches) must not lead outside it, even
+// when its two fields are read half old, half new.
 std::string_view WideView::Text(const char* at) const {
-  return std::string_view(text_at_ + Get32(at), Get32(at + 4));
+  const std::uint64_t off = std::min<std::uint64_t>(Get32(at), text_);
+  return std::string_view(text_at_ + off, std::min<std::uint64_t>(Get32(at + 4), text_ - off));
 }
 
 std::string_view WideView::DirName(int n) const { return Text(dir_at(n) + 8); }

@@ -8,7 +8,7 @@
 //
 //   header, 72 bytes
 //     0   8  Magic         "VuWide\r\n"
-//     8   2  Version       1
+//     8   2  Version       2 (files of version 1 read the same)
 //    10   2  HeaderSize    72
 //    12   2  DirSize       16, the size of one folder record
 //    14   2  FileSize      40, the size of one file record
@@ -39,6 +39,15 @@
 //    36   4  Reserved      0
 //   text area, TextBytes: the names and titles, as the bytes they were given
 //
+// Version 2 lets the text area hold bytes no record points at: the encoder
+// ends it with free room (zeros) after the last text; a new title is
+// written there in place, only its record's two fields and the header
+// changing; a record put in gets its name there; and a removed record
+// leaves its texts behind. The next whole
+// rewrite packs the texts again. Version 1 files have no free room; they
+// are read as they are and written as version 2 by the first edit that
+// rewrites them.
+//
 // The folders and files keep the record files' invariants: a folder's
 // parent is below it, LastFile never goes down and the last is FileCount,
 // each file's DirNo is the folder whose range holds it. Nothing of the
@@ -57,10 +66,15 @@ namespace vu::catalog {
 
 inline constexpr const char* kWideFile = "wide.dat";
 inline constexpr std::string_view kWideMagic{"VuWide\r\n", 8};
-inline constexpr int kWideVersion = 1;
+inline constexpr int kWideVersion = 2;
+inline constexpr int kWideOldestVersion = 1;
 inline constexpr std::size_t kWideHeaderSize = 72;
 inline constexpr std::size_t kWideDirSize = 16;
 inline constexpr std::size_t kWideFileSize = 40;
+
+// The free room the encoder leaves after `text` bytes of texts: enough for
+// thousands of titles on a big disk.
+inline std::uint64_t WideFreeRoom(std::uint64_t text) { return text / 32 + 4096; }
 
 // A whole disk in memory: what the scan finds, what an edit changes, what
 // wide.dat holds. dirs[n] is folder n; files[i] is record i + 1. Texts are
@@ -101,6 +115,12 @@ class WideView {
   std::int64_t total_bytes() const { return total_; }
   std::int64_t free_bytes() const { return free_; }
   const LegacyStamp& legacy() const { return legacy_; }
+  int version() const { return version_; }
+  // The text area's size, and where its free room at the end begins (the
+  // end of the last text any record points at).
+  std::uint64_t text_bytes() const { return text_; }
+  std::uint64_t text_used() const { return text_used_; }
+  std::uint32_t body_crc() const { return body_crc_; }
 
   // Folder n, 0 <= n < dir_count().
   std::string_view DirName(int n) const;
@@ -129,6 +149,9 @@ class WideView {
 
   std::uint32_t dirs_ = 0, files_ = 0;
   std::int64_t total_ = 0, free_ = 0;
+  int version_ = 0;
+  std::uint64_t text_ = 0, text_used_ = 0;
+  std::uint32_t body_crc_ = 0;
   LegacyStamp legacy_;
   const char* dirs_at_ = nullptr;
   const char* files_at_ = nullptr;
@@ -138,6 +161,7 @@ class WideView {
 // The header alone: the true counts and bytes without reading the records.
 // Checks the header's sum, version and layout.
 struct WideHeader {
+  int version = 0;
   int dirs = 0;
   int files = 0;
   std::int64_t TotalBytes = 0;

@@ -23,9 +23,10 @@ class AddFileCommand : public Command {
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     if (args.size() != 3) return Usage(ctx, "DISK PATH NAME が要ります");
     int status = kExitOk, dir_no = 0;
-    if (!FindDir(ctx, args[0], args[1], dir_no, status)) return status;
+    catalog::DiskForEdit d;
+    if (!OpenForEdit(ctx, args[0], args[1], d, dir_no, status)) return status;
     catalog::FileRecordEdit edit;
-    if (catalog::Status s = catalog::AddFileRecord(ctx.store, args[0], dir_no, args[2], edit); !s) {
+    if (catalog::Status s = catalog::AddFileRecord(ctx.store, d, dir_no, args[2], edit); !s) {
       return Fail(ctx, Shown(s.error));
     }
     if (edit.Name != args[2]) ctx.err << "zumora: add-file: 名前は「" << Shown(edit.Name) << "」として保存しました\n";

@@ -157,6 +157,22 @@ bool Command::FindDir(Context& ctx, std::string_view disk, std::string_view path
   return LoadDirs(ctx, disk, entry, dirs, status) && FindDir(ctx, disk, entry, dirs, path, dir_no, status);
 }
 
+bool Command::OpenForEdit(Context& ctx, std::string_view disk, std::string_view path, catalog::DiskForEdit& d,
+                          int& dir_no, int& status) const {
+  if (catalog::Status s = catalog::OpenDiskForEdit(ctx.store, disk, d); !s) {
+    status = Fail(ctx, Shown(s.error));
+    return false;
+  }
+  catalog::DirRecordReader dirs;
+  if (catalog::Status s = dirs.OpenFrom(disk, d.wide.get(), d.dirs); !s) {
+    status = Fail(ctx, s);
+    return false;
+  }
+  catalog::DiskEntry entry = d.entry;
+  entry.DirCount = dirs.count() - 1;
+  return FindDir(ctx, disk, entry, dirs, path, dir_no, status);
+}
+
 bool Command::LoadDirectory(Context& ctx, std::string_view disk, std::string_view path, DirectoryFiles& out,
                             int& status) const {
   catalog::DirRecordReader dirs;

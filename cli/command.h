@@ -7,6 +7,7 @@
 #pragma once
 
 #include "catalog/catalog_store.h"
+#include "catalog/file_records.h"
 #include "catalog/record_files.h"
 #include "catalog/records.h"
 #include "catalog/status.h"
@@ -78,6 +79,11 @@ class Command {
                const catalog::DirRecordReader& dirs, std::string_view path, int& dir_no, int& status) const;
   // LoadDirs and FindDir together, for a command that needs only the number.
   bool FindDir(Context& ctx, std::string_view disk, std::string_view path, int& dir_no, int& status) const;
+  // The disk opened for an edit under the writers' lock, so it is read and
+  // checked once, and the number of its directory at `path`; or an error
+  // already reported.
+  bool OpenForEdit(Context& ctx, std::string_view disk, std::string_view path, catalog::DiskForEdit& d, int& dir_no,
+                   int& status) const;
   // The directory `path` of a disk, given as the catalog writes it
   // ("\DOS\BIN") or with "/" and without the leading or trailing separator
   // ("DOS/BIN"), "" or "\" for the root, with its file records; or an error

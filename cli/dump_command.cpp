@@ -157,7 +157,7 @@ class DumpCommand : public Command {
     if (!wide) return;
     const catalog::WideView& v = wide->view;
     out << "\n[" << catalog::kWideFile << "]\n"
-        << "Version\t" << catalog::kWideVersion << "\nDirCount\t" << v.dir_count() - 1 << "\nFileCount\t"
+        << "Version\t" << v.version() << "\nDirCount\t" << v.dir_count() - 1 << "\nFileCount\t"
         << v.file_count() << "\nTotalBytes\t" << v.total_bytes() << "\nFreeBytes\t" << v.free_bytes() << '\n';
     out << "#\tdir\tName\tLastFile\tParent\n";
     for (int n = 0; n < v.dir_count(); ++n) {

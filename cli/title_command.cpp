@@ -22,9 +22,10 @@ class TitleCommand : public Command {
   int Run(const std::vector<std::string>& args, Context& ctx) override {
     if (args.size() != 4) return Usage(ctx, "DISK PATH NAME TEXT が要ります");
     int status = kExitOk, dir_no = 0;
-    if (!FindDir(ctx, args[0], args[1], dir_no, status)) return status;
+    catalog::DiskForEdit d;
+    if (!OpenForEdit(ctx, args[0], args[1], d, dir_no, status)) return status;
     browse::TitleEdit edit;
-    if (catalog::Status s = browse::SetTitle(ctx.store, args[0], dir_no, args[2], args[3], edit); !s) {
+    if (catalog::Status s = browse::SetTitle(ctx.store, d, dir_no, args[2], args[3], edit); !s) {
       return Fail(ctx, Shown(s.error));
     }
     if (edit.Title != args[3]) ctx.err << "zumora: title: タイトルは「" << Shown(edit.Title) << "」として保存しました\n";

@@ -124,11 +124,12 @@ TEST(Journal, EveryOperationRoundTrips) {
   journals[5].disk = odd;
   journals[5].entry = entry;
   journals[5].files = {{"file.dat", 330u * 32767u, 0xDEADBEEFu}, {"dir.dat", 0, 0}};
-  journals[6].op = Journal::Op::Patch;  // a title: any bytes, old and new
+  journals[6].op = Journal::Op::Patch;  // a title: any bytes, old and new, in two files
   journals[6].disk = odd;
-  journals[6].offset = 330u * 32766u + 152u;
-  journals[6].patch = std::string("\0\0 \xFF%\n", 6) + odd;
-  journals[6].original = std::string(journals[6].patch.size(), ' ');
+  const std::string title = std::string("\0\0 \xFF%\n", 6) + odd;
+  journals[6].patches = {{"wide.dat", 1u << 31, title, std::string(title.size(), '\0')},
+                         {"wide.dat", 0, "VuWide", "vuwide"},
+                         {"file.dat", 330u * 32766u + 152u, title, std::string(title.size(), ' ')}};
   for (const Journal& j : journals) {
     SCOPED_TRACE(JournalOpName(j.op));
     const std::string bytes = EncodeJournal(j);
@@ -193,7 +194,16 @@ TEST(Journal, RefusesDamagedAndHostileFiles) {
        "patch に要る行が揃っていません"},
       {"patch of another size", Sealed("catalog-journal 1\nop patch\ndisk GAMES\npatch 152 ab\noriginal abc\n"),
        "patch に要る行が揃っていません"},
-      {"patch in a rename", Sealed(rename + "patch 1 a\noriginal b\n"), "patch と original は patch だけのものです"},
+      {"patch in a rename", Sealed(rename + "at file.dat 1 a b\n"), "at の行は patch だけのものです"},
+      {"old patch in a rename", Sealed(rename + "patch 1 a\noriginal b\n"), "at の行は patch だけのものです"},
+      {"patch outside the folder", Sealed("catalog-journal 1\nop patch\ndisk GAMES\nat ../file.dat 1 a b\n"),
+       "at の行が壊れています"},
+      {"patch run of two sizes", Sealed("catalog-journal 1\nop patch\ndisk GAMES\nat wide.dat 1 a bc\n"),
+       "at の行が壊れています"},
+      {"patch run too long",
+       Sealed("catalog-journal 1\nop patch\ndisk GAMES\nat wide.dat 1 " + std::string(20000, 'a') + " " +
+              std::string(20000, 'b') + "\n"),
+       "patch に要る行が揃っていません"},
       {"file other than the records",
        Sealed("catalog-journal 1\nop replace\ndisk GAMES\nentry X\nfile filebase.dat 10 00000000\n"),
        "file の行が壊れています"},
@@ -222,6 +232,15 @@ TEST(Journal, RefusesDamagedAndHostileFiles) {
   Journal j;
   ASSERT_TRUE(DecodeJournal(good, j));  // the file the faults were made from is whole
   EXPECT_EQ(j.new_name, "NEW");
+}
+
+// A title's journal left by an earlier version, one run of file.dat on two
+// lines, is still finished or undone.
+TEST(Journal, ReadsTheOldFormOfAPatch) {
+  Journal j;
+  ASSERT_TRUE(DecodeJournal(Sealed("catalog-journal 1\nop patch\ndisk GAMES\npatch 152 ab%20\noriginal xyz\n"), j));
+  ASSERT_EQ(j.patches.size(), 1u);
+  EXPECT_EQ(j.patches[0], (Journal::FilePatch{"file.dat", 152, "ab ", "xyz"}));
 }
 
 }  // namespace

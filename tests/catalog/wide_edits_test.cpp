@@ -4,12 +4,15 @@
 #include "browse/file_titles.h"
 #include "catalog/catalog_check.h"
 #include "catalog/file_records.h"
+#include "catalog/journal.h"
 #include "catalog/record_files.h"
 #include "catalog/wide_disk.h"
 #include "catalog/wide_edit.h"
 #include "tests/catalog/wide_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vu::catalog {
 namespace {
@@ -125,71 +128,142 @@ TEST_F(WideEdits, ADiskWhoseWideFileIsDamagedIsNotEdited) {
   EXPECT_EQ(after, before);
 }
 
-// The same disk with a gap before its texts: sound, but not packed as the
-// encoder packs it, so an edit of it writes the whole disk again.
-void WriteGappedWideDisk(const std::filesystem::path& data_dir) {
+// The disk as each writer may have left it: as the encoder writes it, with
+// free room after its texts; as version 1 wrote it, without; and with bytes
+// no record points at before its texts.
+enum class Start { Room, VersionOne, Gapped };
+
+void WriteStart(const std::filesystem::path& data_dir, Start start) {
   fx::WriteWideDisk(data_dir);
+  if (start == Start::Room) return;
   const fx::Bytes& b = fx::DiskBytes();
-  fixture::WriteBytes(data_dir / "WIDE" / "wide.dat", fx::WideBytes(b.files, b.dirs, /*gap=*/3));
+  fixture::WriteBytes(data_dir / "WIDE" / "wide.dat",
+                      start == Start::Gapped ? fx::WideBytes(b.files, b.dirs, /*gap=*/3)
+                                             : fx::WideBytes(b.files, b.dirs, 0, /*version=*/1));
 }
 
-TEST(WideQuickEdit, WritesWhatWritingTheWholeDiskWrites) {
+struct Edit {
+  WideRecordEdit::Kind kind;
+  int dir_no;
+  std::string name, title;
+};
+
+// The edit made on the whole disk in memory: what every reader must see
+// afterwards, however the files were written.
+void ApplyToWhole(WideDisk& w, const Edit& e) {
+  using Kind = WideRecordEdit::Kind;
+  const int first = e.dir_no == 0 ? 1 : w.dirs[static_cast<std::size_t>(e.dir_no) - 1].LastFile + 1;
+  const int last = w.dirs[static_cast<std::size_t>(e.dir_no)].LastFile;
+  int j = first;
+  while (j <= last && w.files[static_cast<std::size_t>(j) - 1].Name != e.name) ++j;
+  const auto at = w.files.begin() + (j - 1);
+  if (e.kind == Kind::Title) {
+    *at = MakeFileRecord(at->Name, at->Date, at->DirNo, at->Size, e.title);
+    return;
+  }
+  if (e.kind == Kind::Remove) {
+    w.FreeBytes += at->Size;
+    w.files.erase(at);
+  } else {
+    w.files.insert(w.files.begin() + (first - 1), MakeFileRecord(e.name, "        ", e.dir_no, 0));
+  }
+  for (std::size_t n = static_cast<std::size_t>(e.dir_no); n < w.dirs.size(); ++n) {
+    w.dirs[n].LastFile += e.kind == Kind::Remove ? -1 : +1;
+  }
+}
+
+TEST(WideQuickEdit, EveryReaderSeesTheEditedWholeDisk) {
   using Kind = WideRecordEdit::Kind;
   struct Case {
     const char* what;
-    Kind kind;
-    int dir_no;
-    std::string name, title;
+    std::vector<Edit> edits;
   };
   const Case cases[] = {
-      {"a title in the legacy view, shorter", Kind::Title, 1, "f1_1.txt", "x"},
-      {"a title taken away", Kind::Title, 1, "f1_1.txt", ""},
-      {"a long title past the legacy view", Kind::Title, 2100, "f2100_109.txt", std::string(300, 't')},
-      {"the legacy view's last record removed", Kind::Remove, 1724, "f1724_19.txt", ""},
-      {"the first record past the view removed", Kind::Remove, 1725, "f1725_1.txt", ""},
-      {"the 3 GiB file removed", Kind::Remove, 0, "BIG.ISO", ""},
-      {"the disk's last record removed", Kind::Remove, 2100, "f2100_109.txt", ""},
-      {"a name put in the root", Kind::Insert, 0, "…Főtanúsítvány.crt", ""},
-      {"a name put in the last folder", Kind::Insert, 2100, "new.txt", ""},
+      {"a title in the legacy view, shorter", {{Kind::Title, 1, "f1_1.txt", "x"}}},
+      {"a title taken away", {{Kind::Title, 1, "f1_1.txt", ""}}},
+      {"a title the legacy view cuts", {{Kind::Title, 3, "f3_2.txt", "Főtanúsítvány " + std::string(200, 't')}}},
+      {"a long title past the legacy view", {{Kind::Title, 2100, "f2100_109.txt", std::string(300, 't')}}},
+      {"two titles of one record", {{Kind::Title, 2, "f2_1.txt", "first"}, {Kind::Title, 2, "f2_1.txt", "second"}}},
+      {"the legacy view's last record removed", {{Kind::Remove, 1724, "f1724_19.txt", ""}}},
+      {"the first record past the view removed", {{Kind::Remove, 1725, "f1725_1.txt", ""}}},
+      {"the 3 GiB file removed", {{Kind::Remove, 0, "BIG.ISO", ""}}},
+      {"the disk's last record removed", {{Kind::Remove, 2100, "f2100_109.txt", ""}}},
+      {"a name put in the root", {{Kind::Insert, 0, "…Főtanúsítvány.crt", ""}}},
+      {"a name put in the last folder", {{Kind::Insert, 2100, "new.txt", ""}}},
+      // The second name pushes the view's last folder out of it.
+      {"two names put in the root", {{Kind::Insert, 0, "a.txt", ""}, {Kind::Insert, 0, "b.txt", ""}}},
+      {"a titled record removed", {{Kind::Title, 0, "r4.txt", "t"}, {Kind::Remove, 0, "r4.txt", ""}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fixture::TempDir quick, whole;
-    fx::WriteWideDisk(quick.path());
-    WriteGappedWideDisk(whole.path());
-    for (const auto* dir : {&quick, &whole}) {
-      const CatalogStore store(dir->str());
-      FileRecordEdit e;
-      browse::TitleEdit t;
-      switch (c.kind) {
-        case Kind::Title: ASSERT_TRUE(browse::SetTitle(store, "WIDE", c.dir_no, c.name, c.title, t)); break;
-        case Kind::Remove: ASSERT_TRUE(DeleteFileRecord(store, "WIDE", c.dir_no, c.name, e)); break;
-        case Kind::Insert: ASSERT_TRUE(AddFileRecord(store, "WIDE", c.dir_no, c.name, e)); break;
+  for (Start start : {Start::Room, Start::VersionOne, Start::Gapped}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", start " + std::to_string(static_cast<int>(start)));
+      fixture::TempDir tmp;
+      WriteStart(tmp.path(), start);
+      const CatalogStore store(tmp.str());
+      WideView v;
+      const std::string before = fixture::ReadBytes(tmp.path() / "WIDE" / "wide.dat");
+      ASSERT_TRUE(v.Open(before));
+      WideDisk want = v.Whole();
+      for (const Edit& e : c.edits) {
+        FileRecordEdit fe;
+        browse::TitleEdit te;
+        switch (e.kind) {
+          case Kind::Title: ASSERT_TRUE(browse::SetTitle(store, "WIDE", e.dir_no, e.name, e.title, te)); break;
+          case Kind::Remove: ASSERT_TRUE(DeleteFileRecord(store, "WIDE", e.dir_no, e.name, fe)); break;
+          case Kind::Insert: ASSERT_TRUE(AddFileRecord(store, "WIDE", e.dir_no, e.name, fe)); break;
+        }
+        ApplyToWhole(want, e);
       }
+      DiskFiles files;
+      ASSERT_TRUE(BuildDiskFiles(want, files, /*keep_wide=*/true));
+      const auto folder = tmp.path() / "WIDE";
+      EXPECT_TRUE(fixture::ReadBytes(folder / "file.dat") == files.file_dat);
+      EXPECT_EQ(fixture::ReadBytes(folder / "dir.dat"), files.dir_dat);
+      const std::string after = fixture::ReadBytes(folder / "wide.dat");
+      WideView got;
+      ASSERT_TRUE(got.Open(after));
+      EXPECT_EQ(got.version(), 2);
+      EXPECT_TRUE(got.Whole() == want);
+      DiskEntry entry;
+      ASSERT_TRUE(store.FindDiskEntry("WIDE", entry));
+      EXPECT_EQ(entry.DirCount, files.DirCount);
+      EXPECT_EQ(entry.FileCount, files.FileCount);
+      EXPECT_EQ(entry.FreeBytes, files.FreeBytes);
+      // A title where there is room is written in place.
+      const bool titles = std::all_of(c.edits.begin(), c.edits.end(), [](const Edit& e) { return e.kind == Kind::Title; });
+      if (start != Start::VersionOne && titles) EXPECT_EQ(after.size(), before.size());
+      std::vector<std::string> findings;
+      ASSERT_TRUE(CheckCatalog(store, {}, findings));
+      EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
     }
-    EXPECT_EQ(fixture::Snapshot(quick.path()), fixture::Snapshot(whole.path()));
-    std::vector<std::string> findings;
-    ASSERT_TRUE(CheckCatalog(CatalogStore(quick.str()), {}, findings));
-    EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
   }
 }
 
 TEST(WideQuickEdit, LeavesAFileItCannotEditInPlaceToTheWholeDisk) {
-  for (bool gapped : {false, true}) {
+  struct Case {
+    const char* what;
+    Start start;
+    WideRecordEdit edit;
+    bool done;
+  } cases[] = {
+      {"a title where there is room", Start::Room, {WideRecordEdit::Kind::Title, 11, 1, "x"}, true},
+      {"a title in version 1", Start::VersionOne, {WideRecordEdit::Kind::Title, 11, 1, "x"}, false},
+      {"a name in version 1", Start::VersionOne, {WideRecordEdit::Kind::Insert, 11, 1, "x"}, false},
+      {"a title over what one patch holds", Start::Room,
+       {WideRecordEdit::Kind::Title, 11, 1, std::string(kMaxPatchBytes + 1, 't')}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fixture::TempDir tmp;
-    if (gapped) {
-      WriteGappedWideDisk(tmp.path());
-    } else {
-      fx::WriteWideDisk(tmp.path());
-    }
+    WriteStart(tmp.path(), c.start);
     const auto before = fixture::Snapshot(tmp.path());
     const CatalogStore store(tmp.str());
     DiskForEdit d;
     ASSERT_TRUE(OpenDiskForEdit(store, "WIDE", d));
-    bool done = false;
-    ASSERT_TRUE(CommitWideEdit(store, d, {WideRecordEdit::Kind::Title, 11, 1, "x"}, done));
-    EXPECT_EQ(done, !gapped);
-    EXPECT_EQ(fixture::Snapshot(tmp.path()) == before, gapped);
+    bool done = !c.done;
+    ASSERT_TRUE(CommitWideEdit(store, d, c.edit, done));
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(fixture::Snapshot(tmp.path()) == before, !c.done);
   }
 }
 

@@ -116,8 +116,11 @@ inline std::string LegacyFileBytes() {
 }
 
 // `gap`: bytes no record points at before the first text (a file the
-// encoder would not write, though a sound one).
-inline std::string WideBytes(const std::string& legacy_files, const std::string& legacy_dirs, std::size_t gap = 0) {
+// encoder would not write, though a sound one). Version 2 ends the text
+// area with the free room the layout gives (text / 32 + 4096 zero bytes);
+// version 1 has none.
+inline std::string WideBytes(const std::string& legacy_files, const std::string& legacy_dirs, std::size_t gap = 0,
+                             int version = 2) {
   const auto dirs = Dirs();
   const auto files = Files();
   std::string recs, text(gap, '\0');
@@ -142,10 +145,11 @@ inline std::string WideBytes(const std::string& legacy_files, const std::string&
     Put(rec, 28, "97/05/12");
     recs += rec;
   }
+  if (version == 2) text.append(text.size() / 32 + 4096, '\0');
   const std::string body = recs + text;
   std::string h(72, '\0');
   Put(h, 0, std::string("VuWide\r\n", 8));
-  PutInt(h, 8, 2, 1);
+  PutInt(h, 8, 2, version);
   PutInt(h, 10, 2, 72);
   PutInt(h, 12, 2, 16);
   PutInt(h, 14, 2, 40);

@@ -61,6 +61,19 @@ TEST(WideFile, BuildsTheFixtureBytes) {
   EXPECT_TRUE(out.wide_dat == fx::DiskBytes().wide);
 }
 
+// Files of version 1, written before the text area had free room, read as
+// the same disk.
+TEST(WideFile, ReadsVersionOne) {
+  const auto& b = fx::DiskBytes();
+  WideView v1, v2;
+  ASSERT_TRUE(v1.Open(fx::WideBytes(b.files, b.dirs, 0, /*version=*/1)));
+  ASSERT_TRUE(v2.Open(b.wide));
+  EXPECT_EQ(v1.version(), 1);
+  EXPECT_EQ(v1.text_used(), v1.text_bytes());
+  EXPECT_LT(v2.text_used(), v2.text_bytes());
+  EXPECT_EQ(v1.Whole(), v2.Whole());
+}
+
 TEST(WideFile, LegacyViewKeepsTheRecordFilesRules) {
   const auto& b = fx::DiskBytes();
   DiskEntry entry{"WIDE", fx::kLegacyDirs, fx::kLegacyFiles, 0x7FFFFFFF, 0x7FFFFFFF, "HDD", "2026/12/21"};
@@ -127,7 +140,8 @@ TEST(WideFile, DamagedFilesAreRefused) {
       {"body byte flipped", [&] { std::string s = good; s[files_at + 3] ^= 4; return s; }},
       {"header byte flipped", [&] { std::string s = good; s[20] ^= 1; return s; }},
       {"other magic", [&] { std::string s = good; s[0] = 'X'; return resum(s); }},
-      {"version 2", [&] { std::string s = good; fixture::PutInt(s, 8, 2, 2); return resum(s); }},
+      {"version 3", [&] { std::string s = good; fixture::PutInt(s, 8, 2, 3); return resum(s); }},
+      {"version 0", [&] { std::string s = good; fixture::PutInt(s, 8, 2, 0); return resum(s); }},
       {"other record size", [&] { std::string s = good; fixture::PutInt(s, 14, 2, 44); return resum(s); }},
       {"no root", [&] { std::string s = good; fixture::PutInt(s, 16, 4, 0); return resum(s); }},
       {"parent not below", [&] { std::string s = good; fixture::PutInt(s, 72 + 16 * 7, 4, 7); return resum(s); }},

@@ -69,7 +69,7 @@ TEST_F(ZumoraWide, EveryReaderSeesTheWholeDisk) {
       {{"dump", "WIDE"},
        [](const Result& r) {
          EXPECT_TRUE(Has(r.out, "[dir.dat]\nrecords\t1725\n")) << r.out.substr(0, 400);
-         EXPECT_TRUE(Has(r.out, "[wide.dat]\nVersion\t1\nDirCount\t2100\nFileCount\t40000\n"));
+         EXPECT_TRUE(Has(r.out, "[wide.dat]\nVersion\t2\nDirCount\t2100\nFileCount\t40000\n"));
          EXPECT_TRUE(Has(r.out, "\n3\tBIG.ISO\t\t97/05/12\t0\t3221225472\n"));
        }},
   };
