@@ -101,6 +101,46 @@ bool IdWindowMatches(std::string_view s, std::size_t at) {
   return WordFits(s.data() + at + 9, kDate) && WordFits(s.data() + at + 1, kId);
 }
 
+// The number at the start of the 7 size columns at `at`, after their
+// blanks: read as one word, without a branch per byte, where the word's
+// byte order allows. The columns may be cut short by the item's end.
+std::int64_t SizeNumber(std::string_view item, std::size_t at) {
+  const std::string_view field = item.substr(std::min(item.size(), at), 7);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // The 8th byte is 0, which is neither blank nor digit. A whole word is
+    // loaded where the item holds one: filling it byte by byte would stall
+    // the load that follows.
+    std::uint64_t w = 0;
+    if (at + 8 <= item.size()) {
+      std::memcpy(&w, item.data() + at, 8);
+      w &= 0x00FFFFFFFFFFFFFFull;
+    } else {
+      std::memcpy(&w, field.data(), field.size());
+    }
+    const std::uint64_t x = w ^ 0x2020202020202020ull;
+    const std::uint64_t blank = ~(((x & kLow7) + kLow7) | x | kLow7);
+    const int lead = __builtin_ctzll(~blank & kHigh) / 8;
+    const std::uint64_t d = (w ^ 0x3030303030303030ull) >> (8 * lead);
+    const std::uint64_t not_digit = (((d & kLow7) + 0x7676767676767676ull) | d) & kHigh;
+    const int run = __builtin_ctzll(not_digit) / 8;  // the 8th byte, 0, ends the run
+    if (run == 0) return 0;
+    // The digits moved to the top of the word, zeros below them, then
+    // summed in pairs, fours and eights.
+    std::uint64_t v = (d << (8 * (8 - run))) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    return static_cast<std::int64_t>(v);
+  } else {
+    std::size_t k = 0;
+    std::int64_t n = 0;
+    while (k < field.size() && field[k] == ' ') ++k;
+    for (; k < field.size() && IsDigit(field[k]); ++k) n = n * 10 + (field[k] - '0');
+    return n;
+  }
+}
+
 // The commas and line ends of a block, in order. They are found 64 bytes at
 // a time into a bit mask and handed out from it: items are a few dozen bytes
 // long, so finding the next one must cost little more than a bit scan.
@@ -178,6 +218,8 @@ std::uint64_t Delimiters::WholeMask(const char* p) {
 }  // namespace
 
 bool NameIsBlank(const LogFileLine& line) {
+  // Almost every name is its 12 columns, compared at once.
+  if (line.name.size() == 12) return std::memcmp(line.name.data(), "            ", 12) == 0;
   return line.name.find_first_not_of(' ') == std::string_view::npos;
 }
 
@@ -334,7 +376,8 @@ void LogReader::Item(std::string_view item) {
       }
       break;
   }
-  if (state_ == 4) {  // 8
+  // 8; an item shorter than the nearest ID and date window is none.
+  if (state_ == 4 && item.size() >= 3 + kIdWindow) {
     LogFileLine line;
     if (FileLineAt(item, line)) sink_.FileLine(line);
   }
@@ -390,11 +433,7 @@ bool LogReader::FileLineAt(std::string_view item, LogFileLine& out) const {
     if (char_start_at(0, id) != id) continue;
     out.number = item.substr(0, char_start_at(0, id - 2));
     out.date = item.substr(id + 9, 8);
-    out.size = 0;
-    std::string_view size = item.substr(std::min(item.size(), id + 18), 7);
-    std::size_t k = 0;
-    while (k < size.size() && size[k] == ' ') ++k;
-    for (; k < size.size() && IsDigit(size[k]); ++k) out.size = out.size * 10 + (size[k] - '0');
+    out.size = SizeNumber(item, id + 18);
     std::size_t name_start = char_start_at(id, id + 33);
     std::size_t name_end = char_start_at(name_start, id + 45);
     out.name = item.substr(name_start, name_end - name_start);

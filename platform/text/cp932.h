@@ -64,7 +64,14 @@ inline bool IsAscii(std::string_view bytes) {
     std::memcpy(&word, bytes.data() + k, 8);
     high |= word;
   }
-  for (; k < bytes.size(); ++k) high |= static_cast<unsigned char>(bytes[k]);
+  if (k < bytes.size() && bytes.size() >= 8) {
+    // The last bytes as one word that overlaps those already seen.
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + bytes.size() - 8, 8);
+    high |= word;
+  } else {
+    for (; k < bytes.size(); ++k) high |= static_cast<unsigned char>(bytes[k]);
+  }
   return (high & 0x8080808080808080ull) == 0;
 }
 

@@ -326,7 +326,8 @@ class Columns : public LogSink {
  public:
   void StartLibrary(const std::string&) override {}
   void FileLine(const LogFileLine& line) override {
-    seen.push_back(std::string(line.number) + "|" + std::string(line.name) + "|" + std::string(line.description));
+    seen.push_back(std::string(line.number) + "|" + std::to_string(line.size) + "|" + std::string(line.name) + "|" +
+                   std::string(line.description));
   }
   std::vector<std::string> seen;
 };
@@ -338,15 +339,24 @@ TEST(LogColumns, AreBytesAndNeverSplitADoubleByteCharacter) {
   struct Case {
     const char* what;
     std::string line;
-    std::string seen;  // number|name|description
+    std::string seen;  // number|size|name|description
   } cases[] = {
-      {"an 8.3 name and its description", head + "TOOL.LZH     " + desc, "1|TOOL.LZH    |" + desc},
+      {"an 8.3 name and its description", head + "TOOL.LZH     " + desc, "1|1234|TOOL.LZH    |" + desc},
       {"a double-byte name is counted in bytes", head + tsu + tsu + ".LZH    " + " " + desc,
-       "1|" + tsu + tsu + ".LZH    |" + desc},
+       "1|1234|" + tsu + tsu + ".LZH    |" + desc},
       {"a character on the last name column stays whole", head + "ABCDEFGHIJK" + tsu + desc,
-       "1|ABCDEFGHIJK" + tsu + "|" + desc},
+       "1|1234|ABCDEFGHIJK" + tsu + "|" + desc},
       {"a character across the first name column is not the name's",
-       "1  ABC12345 97/05/12    1234       " + tsu + "NAME.LZH    " + desc, "1|NAME.LZH   |" + desc},
+       "1  ABC12345 97/05/12    1234       " + tsu + "NAME.LZH    " + desc, "1|1234|NAME.LZH   |" + desc},
+      // The size is the number at the start of its seven columns, after blanks.
+      {"a size of seven digits", "1  ABC12345 97/05/12 9876543    15  A.LZH       ", "1|9876543|A.LZH       |"},
+      {"a size that a blank ends", "1  ABC12345 97/05/12   12 34    15  A.LZH       ", "1|12|A.LZH       |"},
+      {"a size column of blanks", "1  ABC12345 97/05/12            15  A.LZH       ", "1|0|A.LZH       |"},
+      {"a size column that starts with a letter", "1  ABC12345 97/05/12 x123456    15  A.LZH       ",
+       "1|0|A.LZH       |"},
+      {"a size of digits up to a double-byte character", "1  ABC12345 97/05/12  4321" + tsu + "    15  A.LZH       ",
+       "1|4321|A.LZH       |"},
+      {"a line cut inside its size column", "1  ABC12345 97/05/12  56", "1|56||"},
   };
   ASSERT_EQ(head.size(), 36u);
   for (const auto& c : cases) {
