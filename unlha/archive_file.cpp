@@ -9,7 +9,9 @@
 namespace vu::unlha {
 
 int OpenArchive(const std::string& path, std::unique_ptr<ByteSource>& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO given as the archive is refused at once instead of
+  // waiting for a writer; on a regular file the flag changes nothing.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kErrorArchiveOpen;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -204,6 +204,12 @@ TEST_F(ArchiveTest, BadInputGetsItsCode) {
 
   EXPECT_EQ(Call("a -d1 " + tmp_.dir() + " " + src_.string() + "/ text.txt"), kErrorNoArchiveName);
   EXPECT_EQ(Call("x -r2a1 " + tmp_.dir() + "none.lzh " + out), kErrorArchiveOpen);
+  // A FIFO in the archive's place is refused at once, never waited on.
+  const std::string fifo = tmp_.dir() + "fifo.lzh";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* command : {"l ", "t ", "x -r2a1 "}) {
+    EXPECT_EQ(Call(command + fifo + (command[0] == 'x' ? " " + out : "")), kErrorArchiveOpen) << command;
+  }
   EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + tmp_.dir() + "missing/"), kErrorMakeDirectory);
   EXPECT_EQ(Call("z " + archive_), kErrorCommand);
 }
