@@ -52,12 +52,10 @@ std::string_view Crc32Parts::Share(int part) const {
 void Crc32Parts::Sum(int part) { sums_[static_cast<std::size_t>(part)] = Crc32(Share(part)); }
 
 std::uint32_t Crc32Parts::Total() const {
-  // zlib joins the sum of a share onto the sum of the bytes before it.
-  uLong total = sums_[0];
-  for (int p = 1; p < parts(); ++p) {
-    total = crc32_combine(total, sums_[static_cast<std::size_t>(p)], static_cast<z_off_t>(Share(p).size()));
-  }
-  return static_cast<std::uint32_t>(total);
+  // Each share's sum joined onto the sum of the bytes before it.
+  std::uint32_t total = sums_[0];
+  for (int p = 1; p < parts(); ++p) total = Crc32Combine(total, sums_[static_cast<std::size_t>(p)], Share(p).size());
+  return total;
 }
 
 }  // namespace vu::catalog

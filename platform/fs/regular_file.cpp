@@ -8,9 +8,6 @@
 #include <cstring>
 
 namespace vu::fs {
-namespace {
-
-}  // namespace
 
 int NotAFileOf(unsigned mode) {
   if (S_ISREG(mode)) return 0;
@@ -23,8 +20,6 @@ int NotAFileOf(unsigned mode) {
 
 namespace {
 
-int KindOf(mode_t mode) { return NotAFileOf(mode); }
-
 // Why an open failed: what is there when the errno value only hints at it
 // (a FIFO without a reader and a socket give ENXIO, a folder opened for
 // writing EISDIR, a link refused by O_NOFOLLOW ELOOP).
@@ -32,7 +27,7 @@ int WhyRefused(int dirfd, const char* path, int flags, int err) {
   if (err != ENXIO && err != EISDIR && err != ELOOP && err != ETXTBSY) return err;
   struct stat st {};
   if (::fstatat(dirfd, path, &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0) return err;
-  const int kind = KindOf(st.st_mode);
+  const int kind = NotAFileOf(st.st_mode);
   return kind != 0 ? kind : err;
 }
 
@@ -47,7 +42,7 @@ int OpenRegularFileAt(int dirfd, const char* path, int flags, int& err, unsigned
   // swapped meanwhile.
   struct stat before {};
   const int r = ::fstatat(dirfd, path, &before, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0);
-  if (r == 0 && (err = KindOf(before.st_mode)) != 0) return -1;
+  if (r == 0 && (err = NotAFileOf(before.st_mode)) != 0) return -1;
   int fd = ::openat(dirfd, path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   if (fd < 0) {
     err = WhyRefused(dirfd, path, flags, errno);
@@ -57,7 +52,7 @@ int OpenRegularFileAt(int dirfd, const char* path, int flags, int& err, unsigned
   if (::fstat(fd, &st) != 0) {
     err = errno;
   } else {
-    err = KindOf(st.st_mode);
+    err = NotAFileOf(st.st_mode);
   }
   if (err != 0) {
     ::close(fd);
