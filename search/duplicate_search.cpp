@@ -121,13 +121,20 @@ struct DuplicateSearch::State {
 
   // Once all is read: the groups of two or more in the order of their
   // first occurrence, and `order`, their occurrences side by side in the
-  // order read (disk, name), a group's ending before its `end`.
+  // order read, a group's ending before its `end`, each with what its row
+  // needs, so that listing reads them in one sweep.
+  struct Occurrence {
+    const char* title;
+    std::uint32_t title_size;
+    std::uint32_t disk;
+    int dir_no;
+  };
   struct Listed {
     std::uint64_t first;
     NameGroups::Ref group;
   };
   std::vector<Listed> listed;
-  std::vector<std::uint64_t> order;
+  std::vector<Occurrence> order;
   std::size_t next_listed = 0;
   std::uint32_t list_at = 0, list_end = 0;  // the rows of a group being listed, in `order`
   const char* list_name = nullptr;          // and its name
@@ -210,12 +217,11 @@ struct DuplicateSearch::State {
       for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         const NameGroups::Ref r = kept[i].group;
         if ((listed_bits[r.shard][r.index / 64] >> (r.index % 64) & 1) == 0) continue;
-        order[(*groups)[r].end++] = (static_cast<std::uint64_t>(chunk.disk) << 32) | i;
+        const KeptName& k = kept[i];
+        order[(*groups)[r].end++] = {k.text + k.name_size, k.title_size, chunk.disk, k.dir_no};
       }
     }
   }
-
-  const KeptName& Kept(std::uint64_t at) const { return names[at >> 32][static_cast<std::uint32_t>(at & 0xFFFFFFFFu)]; }
 
   // Directory `dir_no` of disk `disk`, asked of the disk once: every
   // worker is done, and DiskReading's own lock is then no more needed.
@@ -244,14 +250,12 @@ struct DuplicateSearch::State {
         list_name = g.name;
         list_name_size = g.name_size;
       }
-      if (list_at + kAhead < list_end) __builtin_prefetch(&Kept(order[list_at + kAhead]));
-      const std::uint64_t at = order[list_at++];
-      const auto disk = static_cast<std::uint32_t>(at >> 32);
-      const KeptName& item = Kept(at);
+      if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
+      const Occurrence& o = order[list_at++];
       // The group's copy of the name is in the cache already; each
       // occurrence's lies with its own disk's names.
-      row(std::string_view(list_name, list_name_size), std::string_view(request.disks[disk].name),
-          std::string_view(PathOf(disk, item.dir_no)), item.Title());
+      row(std::string_view(list_name, list_name_size), std::string_view(request.disks[o.disk].name),
+          std::string_view(PathOf(o.disk, o.dir_no)), std::string_view(o.title, o.title_size));
       ++rows_made;
     }
   }
