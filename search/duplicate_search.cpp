@@ -47,7 +47,7 @@ class DiskNames {
   const KeptName& operator[](std::uint32_t i) const { return items_[i]; }
 
   // At most one per record of the disk.
-  void Keep(std::string_view name, std::string_view title, int dir_no) {
+  KeptName& Keep(std::string_view name, std::string_view title, int dir_no) {
     const std::size_t n = name.size() + title.size();
     if (static_cast<std::size_t>(text_end_ - text_) < n) {
       const std::size_t block = std::max(n, kSpillBlock);
@@ -57,8 +57,10 @@ class DiskNames {
     }
     std::copy(name.begin(), name.end(), text_);
     std::copy(title.begin(), title.end(), text_ + name.size());
-    items_[size_++] = {text_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(title.size()), dir_no, {}};
+    KeptName& item = items_[size_++];
+    item = {text_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(title.size()), dir_no, {}};
     text_ += n;
+    return item;
   }
 
  private:
@@ -143,17 +145,6 @@ struct DuplicateSearch::State {
   std::vector<std::vector<const std::string*>> paths;  // PathOf's, by disk
   std::vector<DiskFault> faults;
 
-  // A run's names added to the groups, each told its group.
-  void AddToGroups(const CollectedChunk& chunk, std::vector<NameGroups::Name>& found, std::vector<NameGroups::Ref>& refs) {
-    DiskNames& kept = names[chunk.disk];
-    found.clear();
-    for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
-      found.push_back({kept[i].Name(), (static_cast<std::uint64_t>(chunk.disk) << 32) | i});
-    }
-    groups->Add(found, refs);
-    for (std::uint32_t k = 0; k < chunk.count; ++k) kept[chunk.first + k].group = refs[k];
-  }
-
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
     DiskReading& disk = disks[index];
     if (!disk.Open(store, request.disks[index])) return;
@@ -161,27 +152,31 @@ struct DuplicateSearch::State {
     catalog::FileRecord record;
     CollectedChunk chunk;
     chunk.disk = static_cast<std::uint32_t>(index);
-    std::vector<NameGroups::Name> found;
-    std::vector<NameGroups::Ref> refs;
+    NameGroups::Adder adder(*groups);
+    const auto keep = [&](std::string_view name, std::string_view title, int dir_no) {
+      const std::uint32_t i = kept.size();
+      KeptName& k = kept.Keep(name, title, dir_no);
+      adder.Add(k.Name(), (static_cast<std::uint64_t>(index) << 32) | i, &k.group);
+    };
     disk.ForEachRecord(
         [&](const DiskReading::Record& at) {
           if (at.wide) {
             const std::string_view name = at.wide->FileName(at.n);
             if (browse::DuplicateSearchChecks(request.mode, request.masks, name)) {
-              kept.Keep(name, at.wide->FileTitle(at.n), at.wide->DirNo(at.n));
+              keep(name, at.wide->FileTitle(at.n), at.wide->DirNo(at.n));
             }
             return catalog::Status::Ok();
           }
           catalog::Status s = catalog::DecodeFileRecord(at.bytes, record);
           if (s && browse::DuplicateSearchChecks(request.mode, request.masks, record.Name)) {
-            kept.Keep(record.Name, record.Title, record.DirNo);
+            keep(record.Name, record.Title, record.DirNo);
           }
           return s;
         },
         [&](int records) {
           chunk.records = records;
           chunk.count = kept.size() - chunk.first;
-          AddToGroups(chunk, found, refs);
+          adder.Flush();
           if (!out.Push(index, CollectedChunk(chunk))) return false;
           chunk.first = kept.size();
           return !out.cancelled();

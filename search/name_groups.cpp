@@ -65,76 +65,72 @@ void NameGroups::GrowGroups(Shard& shard) {
   shard.capacity = static_cast<std::uint32_t>(shard.grown_groups.size());
 }
 
-std::uint32_t NameGroups::Find(Shard& shard, std::uint64_t hash, const Name& name) {
+std::uint32_t NameGroups::Find(Shard& shard, std::uint64_t hash, std::string_view text, std::uint64_t place) {
   if ((std::size_t{shard.size} + 1) * 4 > (shard.mask + 1) * 3) GrowSlots(shard);
   for (std::size_t i = hash & shard.mask;; i = (i + 1) & shard.mask) {
     const std::uint64_t slot = shard.slots[i];
     if (slot == 0) {
       if (shard.size == shard.capacity) GrowGroups(shard);
       const std::uint32_t id = shard.size++;
-      shard.groups[id] = {name.text.data(), static_cast<std::uint32_t>(name.text.size()), 1, name.place, 0};
+      shard.groups[id] = {text.data(), static_cast<std::uint32_t>(text.size()), 1, place, 0};
       shard.slots[i] = Slot(hash, id);
       return id;
     }
     if (!Tagged(slot, hash)) continue;
     const auto id = static_cast<std::uint32_t>(slot & 0xFFFFFFFFu) - 1;
     Group& g = shard.groups[id];
-    if (std::string_view(g.name, g.name_size) == name.text) {
+    if (std::string_view(g.name, g.name_size) == text) {
       ++g.count;
-      if (name.place < g.first) g.first = name.place;
+      if (place < g.first) g.first = place;
       return id;
     }
   }
 }
 
-void NameGroups::Add(const std::vector<Name>& names, std::vector<Ref>& refs) {
-  const std::size_t n = names.size();
-  refs.resize(n);
-  std::vector<std::uint64_t> hashes(n);
-  std::uint32_t starts[kShards + 1] = {};
-  for (std::size_t i = 0; i < n; ++i) {
-    hashes[i] = Hash(names[i].text);
-    ++starts[ShardOf(hashes[i]) + 1];
-  }
-  for (std::uint32_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
-  std::vector<std::uint32_t> sorted(n);
-  {
-    std::uint32_t at[kShards];
-    std::copy(starts, starts + kShards, at);
-    for (std::uint32_t i = 0; i < n; ++i) sorted[at[ShardOf(hashes[i])]++] = i;
-  }
-  // The shards to visit, from one chosen by the names themselves so that
-  // workers do not queue up behind each other in the same order; a shard
-  // another worker holds is left for later while others are free.
-  std::uint32_t pending[kShards];
-  std::uint32_t left = 0;
-  const std::uint32_t from = n ? ShardOf(hashes[0]) : 0;
-  for (std::uint32_t k = 0; k < kShards; ++k) {
-    const std::uint32_t s = (from + k) % kShards;
-    if (starts[s] != starts[s + 1]) pending[left++] = s;
-  }
-  while (left > 0) {
-    std::uint32_t kept = 0;
-    for (std::uint32_t k = 0; k < left; ++k) {
-      const std::uint32_t s = pending[k];
-      Shard& shard = shards_[s];
-      // Wait for a shard only when every other one left was held too.
-      if (kept == k && k + 1 == left) {
-        shard.lock.lock();
-      } else if (!shard.lock.try_lock()) {
-        pending[kept++] = s;
+void NameGroups::Adder::Add(std::string_view text, std::uint64_t place, Ref* group) {
+  const std::uint64_t hash = Hash(text);
+  queued_[ShardOf(hash)].push_back({text, place, hash, group});
+  ++waiting_;
+}
+
+void NameGroups::Adder::Flush() {
+  // A worker that keeps meeting held shards waits once its queue is long.
+  constexpr std::size_t kMostWaiting = 8192;
+  Put(waiting_ > kMostWaiting);
+}
+
+void NameGroups::Adder::Finish() { Put(true); }
+
+void NameGroups::Adder::Put(bool wait) {
+  // From a shard chosen by the names themselves, so that workers do not
+  // queue up behind each other in the same order.
+  const std::uint32_t from = waiting_ ? static_cast<std::uint32_t>(waiting_ * 2654435761u) % kShards : 0;
+  for (bool held = true; held && waiting_ > 0;) {
+    held = false;
+    std::uint32_t last_held = 0;
+    for (std::uint32_t k = 0; k < kShards; ++k) {
+      const std::uint32_t s = (from + k) % kShards;
+      if (queued_[s].empty()) continue;
+      Shard& shard = table_.shards_[s];
+      if (!shard.lock.try_lock()) {
+        held = true;
+        last_held = s;
         continue;
       }
       std::lock_guard hold(shard.lock, std::adopt_lock);
-      AddToShard(s, &sorted[starts[s]], starts[s + 1] - starts[s], names, hashes, refs);
+      waiting_ -= queued_[s].size();
+      table_.AddToShard(s, queued_[s]);
     }
-    left = kept;
+    if (!held || !wait) return;
+    // Every free shard is done: wait for one still held, then go round again.
+    Shard& shard = table_.shards_[last_held];
+    std::lock_guard hold(shard.lock);
+    waiting_ -= queued_[last_held].size();
+    table_.AddToShard(last_held, queued_[last_held]);
   }
 }
 
-void NameGroups::AddToShard(std::uint32_t s, const std::uint32_t* which, std::uint32_t count,
-                            const std::vector<Name>& names, const std::vector<std::uint64_t>& hashes,
-                            std::vector<Ref>& refs) {
+void NameGroups::AddToShard(std::uint32_t s, std::vector<Adder::Queued>& queued) {
   Shard& shard = shards_[s];
   if (!shard.touched) {
     // The slots are read before they are written: have their pages
@@ -144,13 +140,15 @@ void NameGroups::AddToShard(std::uint32_t s, const std::uint32_t* which, std::ui
       (void)::madvise(shard.slots, (shard.mask + 1) * sizeof(std::uint64_t), MADV_POPULATE_WRITE);
     }
   }
-  constexpr std::uint32_t kAhead = 4;
-  for (std::uint32_t k = 0; k < std::min(count, kAhead); ++k) __builtin_prefetch(&shard.slots[hashes[which[k]] & shard.mask]);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&shard.slots[hashes[which[k + kAhead]] & shard.mask]);
-    const std::uint32_t i = which[k];
-    refs[i] = {s, Find(shard, hashes[i], names[i])};
+  const std::size_t count = queued.size();
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t k = 0; k < std::min(count, kAhead); ++k) __builtin_prefetch(&shard.slots[queued[k].hash & shard.mask]);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(&shard.slots[queued[k + kAhead].hash & shard.mask]);
+    const Adder::Queued& q = queued[k];
+    *q.group = {s, Find(shard, q.hash, q.text, q.place)};
   }
+  queued.clear();
 }
 
 }  // namespace vu::search

@@ -28,6 +28,7 @@ namespace vu::search {
 
 class NameGroups {
  public:
+  static constexpr std::uint32_t kShards = 64;
   struct Group {
     const char* name = nullptr;
     std::uint32_t name_size = 0;
@@ -39,26 +40,46 @@ class NameGroups {
   struct Ref {
     std::uint32_t shard = 0, index = 0;
   };
-  // A name to add: its text, which must stay where it is, and its place in
-  // the reading order (smaller first).
-  struct Name {
-    std::string_view text;
-    std::uint64_t place = 0;
-  };
-
   // Room for about `names` names without growing.
   explicit NameGroups(std::size_t names);
   ~NameGroups();
   NameGroups(const NameGroups&) = delete;
   NameGroups& operator=(const NameGroups&) = delete;
 
-  // Adds every name, each to the group of its equal text (a new one for a
-  // text not met yet), and sets refs[i] to the group of names[i]. Several
-  // workers may add at once.
-  void Add(const std::vector<Name>& names, std::vector<Ref>& refs);
+  // One worker's way in. Each name goes to the group of its equal text (a
+  // new one for a text not met yet) at the next Flush where its shard is
+  // free; where another worker holds the shard, it waits for a later Flush
+  // rather than the worker waiting for the shard. Finish puts in the rest.
+  class Adder {
+   public:
+    explicit Adder(NameGroups& table) : table_(table) {}
+    ~Adder() { Finish(); }
+    Adder(const Adder&) = delete;
+    Adder& operator=(const Adder&) = delete;
+
+    // `text` with its place in the reading order (smaller first); `*group`
+    // is set to its group by Finish at the latest. The text and `group`
+    // must stay where they are until then.
+    void Add(std::string_view text, std::uint64_t place, Ref* group);
+    void Flush();
+    void Finish();
+
+    struct Queued {
+      std::string_view text;
+      std::uint64_t place, hash;
+      Ref* group;
+    };
+
+   private:
+    // Puts in the names of every free shard; waits for held ones too when
+    // `wait`.
+    void Put(bool wait);
+    NameGroups& table_;
+    std::vector<Queued> queued_[kShards];
+    std::size_t waiting_ = 0;  // queued names in all
+  };
 
   // Once no worker adds any more.
-  static constexpr std::uint32_t kShards = 64;
   std::span<Group> groups(std::uint32_t shard) { return {shards_[shard].groups, shards_[shard].size}; }
   Group& operator[](Ref r) { return shards_[r.shard].groups[r.index]; }
   const Group& operator[](Ref r) const { return shards_[r.shard].groups[r.index]; }
@@ -76,10 +97,9 @@ class NameGroups {
     std::vector<std::uint64_t> grown_slots;
     std::vector<Group> grown_groups;
   };
-  std::uint32_t Find(Shard& shard, std::uint64_t hash, const Name& name);
-  // Names which[0..count) of an Add, all of shard s, whose lock is held.
-  void AddToShard(std::uint32_t s, const std::uint32_t* which, std::uint32_t count, const std::vector<Name>& names,
-                  const std::vector<std::uint64_t>& hashes, std::vector<Ref>& refs);
+  std::uint32_t Find(Shard& shard, std::uint64_t hash, std::string_view text, std::uint64_t place);
+  // Queued names of shard s, whose lock is held.
+  void AddToShard(std::uint32_t s, std::vector<Adder::Queued>& queued);
   void GrowSlots(Shard& shard);
   void GrowGroups(Shard& shard);
 

@@ -16,7 +16,7 @@ namespace {
 TEST(NameGroupsTest, WorkersAddingAtOnceGetOneGroupPerTextWithItsCountAndFirstPlace) {
   // 4 workers, each adding every text of 6,000 (several times over, in
   // runs of 500) to a table sized for 10 names: shards outgrow their slots
-  // and their groups many times.
+  // and their groups many times, and the workers often find a shard held.
   constexpr int kWorkers = 4, kTexts = 6000, kRepeat = 3;
   std::vector<std::string> texts;
   for (int i = 0; i < kTexts; ++i) texts.push_back("NAME" + std::to_string(i * 7919 % 100003) + ".TXT");
@@ -25,17 +25,13 @@ TEST(NameGroupsTest, WorkersAddingAtOnceGetOneGroupPerTextWithItsCountAndFirstPl
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
-      std::vector<NameGroups::Name> run;
-      std::vector<NameGroups::Ref> refs;
-      for (int k = 0; k < kTexts * kRepeat; k += 500) {
-        run.clear();
-        for (int j = k; j < k + 500; ++j) {
-          // Worker w's places come after those of the workers before it.
-          run.push_back({texts[(j + w * 1000) % kTexts], (static_cast<std::uint64_t>(w) << 32) | j});
-        }
-        table.Add(run, refs);
-        std::copy(refs.begin(), refs.end(), got[w].begin() + k);
+      NameGroups::Adder adder(table);
+      for (int j = 0; j < kTexts * kRepeat; ++j) {
+        // Worker w's places come after those of the workers before it.
+        adder.Add(texts[(j + w * 1000) % kTexts], (static_cast<std::uint64_t>(w) << 32) | j, &got[w][j]);
+        if (j % 500 == 499) adder.Flush();
       }
+      adder.Finish();
     });
   }
   for (auto& t : workers) t.join();
