@@ -97,6 +97,11 @@ void WideDiskCheck::Part(int part) {
   file_sum_.Sum(part);
 }
 
+void WideDiskCheck::EndPart(int part) {
+  wide_.EndPart(part);
+  file_sum_.Sum(part);
+}
+
 Status WideDiskCheck::Finish(std::shared_ptr<const OpenedWide>& out) {
   out.reset();
   if (!early_ || !opened_) return early_;

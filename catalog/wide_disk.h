@@ -47,6 +47,13 @@ class WideDiskCheck {
   bool Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry = nullptr);
   int parts() const { return wide_.parts(); }
   void Part(int part);
+  // Part in runs, as WideView::Check has it: EndPart also sums the part's
+  // share of the record files.
+  void PartRecords(int part, int& from, int& to) const { wide_.PartRecords(part, from, to); }
+  bool CheckUpTo(int part, int to) { return wide_.CheckUpTo(part, to); }
+  void EndPart(int part);
+  // wide.dat before its parts are checked (WideView::Check::unchecked).
+  const WideView& unchecked() const { return wide_.unchecked(); }
   Status Finish(std::shared_ptr<const OpenedWide>& out);
 
  private:

@@ -32,6 +32,17 @@ class DiskReading {
   void CheckPart(int part);
   bool Finish();
 
+  // Whether Begin found wide.dat and left its parts to check. A part may
+  // then be checked in runs instead (catalog::WideView::Check), by a reader
+  // that reads each run as soon as it is checked, while its bytes are at
+  // hand, through unchecked(), and holds back what it found until Finish
+  // has found the disk sound.
+  bool checking() const { return checking_; }
+  void PartRecords(int part, int& from, int& to) const { check_->PartRecords(part, from, to); }
+  bool CheckUpTo(int part, int to) { return check_->CheckUpTo(part, to); }
+  void EndPart(int part) { check_->EndPart(part); }
+  const catalog::WideView& unchecked() const { return check_->unchecked(); }
+
   // The records there are to read: FileCount, or fewer when file.dat is
   // shorter (a fault).
   int readable() const { return readable_; }

@@ -185,16 +185,27 @@ TEST(WideFile, DamagedFilesAreRefused) {
     EXPECT_NE(s.error.find(c.names), std::string::npos) << c.what << ": " << s.error;
     EXPECT_EQ(v.file_count(), 0) << c.what;
     // Checked in parts, whatever their number and the order they run in,
-    // the file gets the same answer.
+    // whole or in runs of records, the file gets the same answer.
     for (int parts : {2, 7, 64}) {
-      WideView::Check check;
-      if (check.Begin(bytes, parts, "WIDE/wide.dat")) {
-        for (int part = parts - 1; part >= 0; --part) check.Part(part);
+      for (int run : {0, 1, 333}) {
+        WideView::Check check;
+        if (check.Begin(bytes, parts, "WIDE/wide.dat")) {
+          for (int part = parts - 1; part >= 0; --part) {
+            if (run == 0) {
+              check.Part(part);
+              continue;
+            }
+            int from = 0, to = 0;
+            check.PartRecords(part, from, to);
+            for (int n = from + run - 1; n < to + run && check.CheckUpTo(part, n); n += run) {}
+            check.EndPart(part);
+          }
+        }
+        WideView parted;
+        const Status p = check.Finish(parted);
+        EXPECT_EQ(p.error, s.error) << c.what << ", " << parts << " parts, runs of " << run;
+        EXPECT_EQ(parted.file_count(), 0) << c.what;
       }
-      WideView parted;
-      const Status p = check.Finish(parted);
-      EXPECT_EQ(p.error, s.error) << c.what << ", " << parts << " parts";
-      EXPECT_EQ(parted.file_count(), 0) << c.what;
     }
   }
 }
@@ -210,6 +221,25 @@ TEST(WideFile, ASoundFileCheckedInPartsOpens) {
     EXPECT_EQ(v.file_count(), fx::kFiles);
     EXPECT_EQ(v.FileName(fx::kFiles), "f2100_109.txt");
   }
+  // In runs, the parts cover every record once, each run readable as soon
+  // as it is checked.
+  WideView whole;
+  ASSERT_TRUE(whole.Open(good));
+  WideView::Check check;
+  ASSERT_TRUE(check.Begin(good, 3));
+  int next = 1;
+  for (int part = 0; part < 3; ++part) {
+    int from = 0, to = 0;
+    check.PartRecords(part, from, to);
+    EXPECT_EQ(from, next);
+    for (int n = from; n <= to; n += 1000) ASSERT_TRUE(check.CheckUpTo(part, std::min(to, n + 999)));
+    EXPECT_EQ(check.unchecked().FileName(to), whole.FileName(to));
+    check.EndPart(part);
+    next = to + 1;
+  }
+  EXPECT_EQ(next, fx::kFiles + 1);
+  WideView v;
+  EXPECT_TRUE(check.Finish(v));
 }
 
 TEST(Crc32Parts, JoinsToTheSumOfTheWhole) {
