@@ -1,7 +1,7 @@
 #include "catalog/crc32_parts.h"
 #include "catalog/journal.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,12 +9,13 @@
 
 namespace vu::catalog {
 
-// libdeflate takes and gives the finished sum, as zlib does, so a sum runs
-// on from the one before. For a null pointer it gives 0 whatever came
-// before, and an empty view may hold one: an empty piece leaves the sum.
+// ISA-L's sum of the gzip polynomial (several times quicker than the other
+// libraries' on processors with carry-less multiplication) takes and gives
+// the finished sum, as zlib does, so a sum runs on from the one before. An
+// empty piece leaves the sum, whatever pointer its view holds.
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   if (bytes.empty()) return crc;
-  return libdeflate_crc32(crc, bytes.data(), bytes.size());
+  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // The sum is linear: combining with a sum of 0 moves `first` past `len`
