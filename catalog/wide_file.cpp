@@ -142,6 +142,7 @@ Status WideView::Open(std::string_view bytes, std::string_view where) {
 bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view where) {
   *this = Check();
   where_ = std::string(where);
+  base_ = bytes.data();
   shares_.resize(static_cast<std::size_t>(std::max(parts, 1)));
   WideHeader h;
   if (Status s = ReadWideHeader(bytes, h, where); !s) {
@@ -228,31 +229,36 @@ void WideView::Check::PartRecords(int part, int& from, int& to) const {
   to = static_cast<int>(share.to);
 }
 
-void WideView::Check::SumRecords(Share& share, std::uint32_t to) {
-  if (to < share.next) return;
-  const char* at = view_.file_at(static_cast<int>(share.next));
-  share.record_sum = Crc32(std::string_view(at, std::size_t{to - share.next + 1} * kWideFileSize), share.record_sum);
-  share.next = to + 1;
+const char* WideView::Check::Fetch(std::uint64_t at, std::size_t n, std::string& buffer) const {
+  if (!copy_) return base_ + at;
+  if (buffer.size() < n) buffer.resize(n);
+  copy_(at, n, buffer.data());
+  return buffer.data();
 }
 
-void WideView::Check::SumText(Share& share, std::uint64_t to) {
-  to = std::min(to, share.text_to);
-  if (to <= share.text_at) return;
-  share.text_sum = Crc32(std::string_view(view_.text_at_ + share.text_at, to - share.text_at), share.text_sum);
-  share.text_at = to;
+std::uint32_t WideView::Check::Sum(std::uint64_t at, std::uint64_t n, std::uint32_t crc) const {
+  if (n == 0) return crc;
+  if (copy_) return Crc32Copied(copy_, at, n, crc);
+  return Crc32(std::string_view(base_ + at, static_cast<std::size_t>(n)), crc);
 }
 
-bool WideView::Check::CheckUpTo(int part, int up_to) {
+bool WideView::Check::CheckUpTo(int part, int up_to, Run& run) {
   if (!early_ || shares_.empty()) return false;
   Share& share = shares_[static_cast<std::size_t>(part)];
   const std::uint32_t from = share.next;
   const std::uint32_t to = std::min(share.to, static_cast<std::uint32_t>(std::max(up_to, 0)));
   if (!dirs_fault_.empty() || !share.fault.empty() || to < from) return dirs_fault_.empty() && share.fault.empty();
-  SumRecords(share, to);
+  const std::size_t size = std::size_t{to - from + 1} * kWideFileSize;
+  run.view_ = &view_;
+  run.first_ = static_cast<int>(from);
+  run.records_ = Fetch(RecordAt(from), size, run.record_buffer_);
+  run.text_size_ = 0;
+  share.record_sum = Crc32(std::string_view(run.records_, size), share.record_sum);
+  share.next = to + 1;
   const WideView& v = view_;
   std::uint32_t dir = share.dir;
   for (std::uint32_t i = from; i <= to; ++i) {
-    const char* r = v.file_at(static_cast<int>(i));
+    const char* r = run.record(static_cast<int>(i));
     while (Get32(v.dir_at(static_cast<int>(dir)) + 4) < i) ++dir;
     if (Get32(r + 8) != dir || Get64(r) > static_cast<std::uint64_t>(INT64_MAX) || !v.TextInRange(r + 12, share.used) ||
         !v.TextInRange(r + 20, share.used)) {
@@ -261,19 +267,38 @@ bool WideView::Check::CheckUpTo(int part, int up_to) {
     }
   }
   share.dir = dir;
-  SumText(share, share.used);
+  // The share's texts up to the furthest these records lead to.
+  const std::uint64_t text_end = std::min(share.used, share.text_to);
+  if (text_end > share.text_at) {
+    const std::size_t n = static_cast<std::size_t>(text_end - share.text_at);
+    run.text_ = Fetch(TextAt(share.text_at), n, run.text_buffer_);
+    run.text_from_ = share.text_at;
+    run.text_size_ = n;
+    share.text_sum = Crc32(std::string_view(run.text_, n), share.text_sum);
+    share.text_at = text_end;
+  }
   return true;
 }
 
 void WideView::Check::EndPart(int part) {
   if (!early_ || shares_.empty()) return;
   Share& share = shares_[static_cast<std::size_t>(part)];
-  SumRecords(share, share.to);
-  SumText(share, share.text_to);
+  if (share.next <= share.to) {
+    share.record_sum = Sum(RecordAt(share.next), std::uint64_t{share.to - share.next + 1} * kWideFileSize, share.record_sum);
+    share.next = share.to + 1;
+  }
+  share.text_sum = Sum(TextAt(share.text_at), share.text_to - share.text_at, share.text_sum);
+  share.text_at = share.text_to;
 }
 
 void WideView::Check::Part(int part) {
-  CheckUpTo(part, static_cast<int>(shares_[static_cast<std::size_t>(part)].to));
+  // In runs, so that bytes copied out go through buffers of a few records.
+  constexpr std::uint32_t kRun = 4096;
+  const Share& share = shares_[static_cast<std::size_t>(part)];
+  Run run;
+  for (std::uint32_t n = share.from; n <= share.to; n += kRun) {
+    if (!CheckUpTo(part, static_cast<int>(std::min(share.to, n + kRun - 1)), run)) break;
+  }
   EndPart(part);
 }
 

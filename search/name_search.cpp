@@ -99,7 +99,7 @@ struct NameSearch::State {
   void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
     const Piece& piece = pieces[piece_index];
     DiskReading& disk = disks[piece.disk];
-    std::call_once(opening[piece.disk], [&] { disk.Begin(store, request.disks[piece.disk], piece.parts); });
+    std::call_once(opening[piece.disk], [&] { disk.Begin(store, request.disks[piece.disk], piece.parts, true); });
     if (disk.checking()) return ReadWidePart(piece_index, out);
     // Not wide, or refused before its parts: the first piece says which.
     if (piece.part == 0 && disk.Finish()) ReadWhole(piece_index, out);
@@ -109,7 +109,6 @@ struct NameSearch::State {
     const Piece& piece = pieces[piece_index];
     const std::size_t index = piece.disk;
     DiskReading& disk = disks[index];
-    const catalog::WideView& w = disk.unchecked();
     const bool by_name = request.field == SearchField::Name;
     int from = 1, to = 0;
     disk.PartRecords(piece.part, from, to);
@@ -117,9 +116,10 @@ struct NameSearch::State {
     TextMatch match(*pattern);
     Run& run = held[piece_index];
     std::vector<int>& dirs = held_dirs[piece_index];
+    catalog::WideView::Check::Run w;
     for (int first = from; first <= to && !out.cancelled(); first += DiskReading::kRunRecords) {
       const int end = std::min(to, first + DiskReading::kRunRecords - 1);
-      if (!disk.CheckUpTo(piece.part, end)) break;
+      if (!disk.CheckUpTo(piece.part, end, w)) break;
       for (int n = first; n <= end; ++n) {
         if (!match.Matches(by_name ? w.FileName(n) : w.FileTitle(n))) continue;
         run.rows.push_back({std::string(w.FileName(n)), request.disks[index].name, {}, std::string(w.FileTitle(n))});
