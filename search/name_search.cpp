@@ -71,12 +71,12 @@ struct NameSearch::State {
   bool faults_known = false;
   std::vector<DiskFault> faults;
 
-  // Splits every disk into pieces, and gives the order the workers begin
-  // them in: each disk's first piece before any other, so that the disks
-  // are opened side by side. The output keeps the pieces' order.
-  std::vector<std::size_t> MakePieces() {
+  // Splits every disk into pieces, begun in their order: a disk's pieces
+  // one after another, so that only the disks the workers are on are open
+  // (each holds its files open until it ends) and the first rows come
+  // early.
+  void MakePieces() {
     const std::size_t disk_count = request.disks.size();
-    std::vector<std::size_t> firsts, rest;
     parts_left = std::make_unique<std::atomic<int>[]>(disk_count);
     first_piece.assign(disk_count, 0);
     for (std::size_t d = 0; d < disk_count; ++d) {
@@ -84,16 +84,11 @@ struct NameSearch::State {
       const int parts = count > kPieceRecords ? (count - 1) / kPieceRecords + 1 : 1;
       parts_left[d] = parts;
       first_piece[d] = pieces.size();
-      for (int part = 0; part < parts; ++part) {
-        (part == 0 ? firsts : rest).push_back(pieces.size());
-        pieces.push_back({d, part, parts});
-      }
+      for (int part = 0; part < parts; ++part) pieces.push_back({d, part, parts});
     }
     opening = std::make_unique<std::once_flag[]>(disk_count);
     held.resize(pieces.size());
     held_dirs.resize(pieces.size());
-    firsts.insert(firsts.end(), rest.begin(), rest.end());
-    return firsts;
   }
 
   void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
@@ -205,9 +200,9 @@ catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearch
   st.disks.resize(request.disks.size());
   st.request = std::move(request);
   const int threads = st.request.threads;
-  std::vector<std::size_t> order = st.MakePieces();
+  st.MakePieces();
   st.pipeline.Start(st.pieces.size(), threads,
-                    [&st](std::size_t piece, DiskPipeline<State::Run>& p) { st.ScanPiece(piece, p); }, std::move(order));
+                    [&st](std::size_t piece, DiskPipeline<State::Run>& p) { st.ScanPiece(piece, p); });
   out = std::move(search);
   return catalog::Status::Ok();
 }
