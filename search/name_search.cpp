@@ -137,7 +137,12 @@ struct NameSearch::State {
       Run run = std::move(held[p]);
       const std::vector<int> dirs = std::move(held_dirs[p]);
       if (!sound) continue;
-      for (std::size_t r = 0; r < run.rows.size(); ++r) run.rows[r].directory = disk.Path(dirs[r]);
+      // Rows come in record order, a folder's rows one after another.
+      const std::string* path = nullptr;
+      for (std::size_t r = 0; r < run.rows.size(); ++r) {
+        if (r == 0 || dirs[r] != dirs[r - 1]) path = &disk.Path(dirs[r]);
+        run.rows[r].directory = *path;
+      }
       if (!out.Push(piece_index, std::move(run))) break;
     }
     disk.ReleaseRecords();
