@@ -416,6 +416,31 @@ TEST_F(FsTest, NodeListingTellsLinksPipesAndFoldersApart) {
   ASSERT_EQ(StatNode(P("to-dir"), followed), FsError::None);
   EXPECT_EQ(followed.inode, by_name["dir"].inode);
   EXPECT_EQ(ListNodes(P("missing"), nodes), FsError::FileNotFound);
+
+  // The tree copy's listing tells the same kinds, by path or from the open
+  // folder that holds it, and keeps the folder open for its entries, as a
+  // walk goes down.
+  Put(P("dir/inner"), "x");
+  FolderRef above = OpenFolderAt(nullptr, stdfs::path(dir_).parent_path().string());
+  ASSERT_TRUE(above);
+  for (const FolderRef& in : {FolderRef(), above}) {
+    SCOPED_TRACE(in ? "from the open folder" : "by path");
+    std::vector<Node> kinds;
+    FolderRef kept, below;
+    ASSERT_EQ(ListKinds(dir_, in, kinds, kept), FsError::None);
+    ASSERT_EQ(kinds.size(), 5u);
+    for (const auto& n : kinds) EXPECT_EQ(n.kind, by_name[n.name].kind) << n.name;
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(ListKinds(P("dir"), in ? kept : nullptr, kinds, below), FsError::None);
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0].name, "inner");
+    struct stat st;
+    EXPECT_EQ(fstatat(below->fd(), "inner", &st, 0), 0);
+    EXPECT_EQ(ListKinds(P("missing"), in ? kept : nullptr, kinds, below), FsError::FileNotFound);
+    EXPECT_FALSE(below);
+    EXPECT_TRUE(kinds.empty());
+  }
+  EXPECT_FALSE(OpenFolderAt(nullptr, P("to-dir")));  // never through a link
 }
 
 TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
