@@ -97,6 +97,7 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
   while (left > 0) {
     size_t want = static_cast<size_t>(left < (1u << 30) ? left : (1u << 30));
     ssize_t n;
+    size_t asked = want;
     if (!plain_io_) {
       // copy_file_range lets the kernel share or copy the blocks; plain read
       // and write take over where it is not offered.
@@ -112,7 +113,8 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       }
     } else {
       static thread_local std::unique_ptr<char[]> buf(new char[1 << 17]);
-      n = read(in_, buf.get(), want < (1u << 17) ? want : (1u << 17));
+      asked = want < (1u << 17) ? want : (1u << 17);
+      n = read(in_, buf.get(), asked);
       for (ssize_t off = 0; n > 0 && off < n;) {
         ssize_t w = write(out_, buf.get() + off, static_cast<size_t>(n - off));
         if (w < 0) {
@@ -131,6 +133,13 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       return FsError::None;
     }
     copied_ += static_cast<std::uint64_t>(n);
+    // A short count that brings the copy to the size the file had when it
+    // was opened is its end: asking again only to hear so costs a call per
+    // file. A file that claims no size (as /proc's do) is read to the end.
+    if (static_cast<size_t>(n) < asked && size_ > 0 && copied_ >= size_) {
+      done = true;
+      return FsError::None;
+    }
     left = static_cast<std::uint64_t>(n) < left ? left - static_cast<std::uint64_t>(n) : 0;
   }
   return FsError::None;

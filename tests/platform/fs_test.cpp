@@ -486,6 +486,23 @@ TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
   }
 }
 
+TEST_F(FsTest, ASlicedCopyReadsOnPastTheSizeTheFileHadWhenOpened) {
+  // The copy ends where reading ends, not at the size first seen.
+  const std::string head(100000, 'h'), tail(70000, 't');
+  Put(P("growing"), head);
+  std::unique_ptr<FileCopy> c;
+  ASSERT_EQ(FileCopy::Open(P("growing"), P("copy"), true, c), FsError::None);
+  bool done = false;
+  ASSERT_EQ(c->Step(65536, done), FsError::None);
+  ASSERT_FALSE(done);
+  {
+    std::ofstream(P("growing"), std::ios::app | std::ios::binary) << tail;
+  }
+  while (!done) ASSERT_EQ(c->Step(65536, done), FsError::None);
+  ASSERT_EQ(c->Finish(), FsError::None);
+  EXPECT_EQ(Slurp(P("copy")), head + tail);
+}
+
 TEST_F(FsTest, ANameTakenWhileTheCopyRanIsReplacedOnlyWhereItWasLookedAt) {
   Put(P("src"), "new");
   struct Case { bool overwrite, name_free; FsError error; std::string left; };
