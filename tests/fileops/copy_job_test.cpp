@@ -221,7 +221,9 @@ TEST_F(CopyJobTest, EndingTheProcessAfterAnyCallLeavesOnlyWholeFilesUnderTheirNa
       ASSERT_EQ(status, 0);
       for (const auto& [rel, what] : Picture(dst_)) {
         if (source.count(rel)) {
-          if (what[0] == 'f' && what != "f 644 old") EXPECT_EQ(what, source.at(rel)) << rel;
+          if (what[0] == 'f' && what != "f 644 old") {
+            EXPECT_EQ(what, source.at(rel)) << rel;
+          }
           continue;
         }
         // Only a temporary name may be left, and only where nothing is unnamed.
