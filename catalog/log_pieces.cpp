@@ -84,8 +84,9 @@ void ReadPiece(const LogReadAt& read_at, std::uint64_t size, std::uint64_t piece
   // The line that crosses the nominal end, read through a block of its own.
   if (bytes.back() == '\n' && stop < size) return;
   std::uint64_t at = stop;
-  while (at < size) {
-    if ((p.error = ReadRange(read_at, at, std::min(size, at + kTailBlock), p.tail))) return;
+  // Mostly the line ends within a few bytes: the steps start small.
+  for (std::size_t step = 4096; at < size; step = std::min(2 * step, kTailBlock)) {
+    if ((p.error = ReadRange(read_at, at, std::min<std::uint64_t>(size, at + step), p.tail))) return;
     const std::string_view tail = p.tail.view();
     if (tail.empty()) break;
     const std::size_t nl = tail.find('\n');
