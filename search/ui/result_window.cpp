@@ -129,7 +129,7 @@ void SearchResultWindow::Tick() {
 void SearchResultWindow::Finish() {
   finished_ = true;
   Timer1->stop();
-  ProgressBar1->setValue(ProgressBar1->maximum());
+  ShowBar(ProgressBar1->maximum());
   Label1->setText(QString::fromUtf8("検索終わりました"));
   ShowCaption("検索終了");
   const std::vector<search::DiskFault> faults = Faults();
@@ -139,6 +139,13 @@ void SearchResultWindow::Finish() {
 void SearchResultWindow::ShowCaption(const std::string& minimized_text) {
   minimized_text_ = minimized_text;
   setWindowTitle(QString::fromUtf8(minimized_ ? minimized_text : restored_));
+}
+
+void SearchResultWindow::ShowBar(int value) {
+  if (ProgressBar1->value() == value) return;
+  ProgressBar1->setUpdatesEnabled(false);
+  ProgressBar1->setValue(value);
+  ProgressBar1->setUpdatesEnabled(true);  // an update, painted with the rest
 }
 
 void SearchResultWindow::Arrange() {

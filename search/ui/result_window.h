@@ -83,6 +83,10 @@ class SearchResultWindow : public QMainWindow {
   // The caption for now: `minimized_text` while minimized, else the
   // restored caption.
   void ShowCaption(const std::string& minimized_text);
+  // The bar at `value`, painted with the window's next paint. A progress
+  // bar otherwise repaints itself on the spot each time its value moves a
+  // pixel, a flush of its own a hundred times in a search.
+  void ShowBar(int value);
   QMenu* AddMenu(const char* caption, const char* name);
   void AddAction(QMenu* menu, const char* caption, const char* name, void (SearchResultWindow::*slot)());
 
