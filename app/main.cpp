@@ -11,6 +11,7 @@
 #include "platform/text/version.h"
 #include "platform/ui/focus_marks.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/program_end.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/tray_icon.h"
 #include "state/shared_state.h"
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
   vu::ui::InstallQtMessageBox();
 
   vu::InstallWindowHandlers();
-  vu::VuApp vu_app;
-  vu_app.ShowFileManager();
-  return app.exec();
+  int code = 0;
+  {
+    vu::VuApp vu_app;
+    vu_app.ShowFileManager();
+    code = app.exec();
+  }  // the tray icon and the file manager go first
+  return vu::ui::EndProgram(code);
 }

@@ -2,8 +2,10 @@
 //   search_window_bench DATA name PATTERN    frmKenShow over every disk
 //   search_window_bench DATA title PATTERN
 //   search_window_bench DATA dupes           frmDoumei over every disk
-// Prints the rows, the seconds and the longest tick on standard error.
-// bench/search.sh and bench/dupes.sh time it against their peers.
+// Prints the rows, the seconds and the longest tick on standard error, then
+// ends as the program ends (the window closed first, then the process at
+// once, without Qt's teardown). bench/search.sh and bench/dupes.sh time it
+// against their peers.
 #include <QApplication>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "platform/settings/settings_store.h"
+#include "platform/ui/program_end.h"
 #include "search/search_disks.h"
 #include "search/ui/frmDoumei.h"
 #include "search/ui/frmKenShow.h"
@@ -57,5 +60,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "rows %d seconds %.3f longest_tick_ms %.2f\n", w->model()->rowCount(), secs,
                static_cast<double>(w->longest_tick().count()) / 1000.0);
   delete w;
-  return 0;
+  return vu::ui::EndProgram(0);
 }

@@ -54,7 +54,7 @@ bool frmDoumei::Load() {
 void frmDoumei::ShowProgress(const search::SearchStep& step) {
   const bool reading = search_->phase() == search::DuplicateSearch::Phase::Reading;
   if (!reading) Label1->setText(QString::fromUtf8("検索中です..."));
-  ProgressBar1->setValue(step.progress.Percent());
+  ShowBar(step.progress.Percent());
   ShowCaption(std::to_string(step.progress.Percent()) + (reading ? "%読み込み中" : "%検索中"));
 }
 

@@ -60,7 +60,7 @@ void frmKenShow::ColumnClick(int column) {
 }
 
 void frmKenShow::ShowProgress(const search::SearchStep& step) {
-  ProgressBar1->setValue(static_cast<int>(step.progress.done / bar_scale_));
+  ShowBar(static_cast<int>(step.progress.done / bar_scale_));
   ShowCaption(std::to_string(step.progress.Percent()) + "%検索中");
 }
 

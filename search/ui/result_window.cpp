@@ -111,12 +111,16 @@ void SearchResultWindow::StartTimer() { Timer1->start(); }
 void SearchResultWindow::Tick() {
   const auto start = std::chrono::steady_clock::now();
   // Slices while they bring something (rows, or records read) and the
-  // budget lasts; a slice that brings nothing waits for the next tick.
+  // budget lasts. A slice with nothing ready waits for the workers within
+  // what is left of the budget, so rows that come meanwhile are taken at
+  // once rather than at the next tick; one that brings nothing ends the tick.
   search::SearchStep step;
   bool moved = false;
   do {
     const search::Progress before = step.progress;
-    step = StepSearch(slice_rows_);
+    const auto left = tick_budget_ - (std::chrono::steady_clock::now() - start);
+    step = StepSearch(slice_rows_, std::max(std::chrono::milliseconds(0),
+                                            std::chrono::duration_cast<std::chrono::milliseconds>(left)));
     moved = !step.rows.empty() || step.progress.done != before.done || step.progress.total != before.total;
     model_->Append(std::move(step.rows));
   } while (!step.finished && moved && std::chrono::steady_clock::now() - start < tick_budget_);
@@ -129,7 +133,7 @@ void SearchResultWindow::Tick() {
 void SearchResultWindow::Finish() {
   finished_ = true;
   Timer1->stop();
-  ProgressBar1->setValue(ProgressBar1->maximum());
+  ShowBar(ProgressBar1->maximum());
   Label1->setText(QString::fromUtf8("検索終わりました"));
   ShowCaption("検索終了");
   const std::vector<search::DiskFault> faults = Faults();
@@ -139,6 +143,13 @@ void SearchResultWindow::Finish() {
 void SearchResultWindow::ShowCaption(const std::string& minimized_text) {
   minimized_text_ = minimized_text;
   setWindowTitle(QString::fromUtf8(minimized_ ? minimized_text : restored_));
+}
+
+void SearchResultWindow::ShowBar(int value) {
+  if (ProgressBar1->value() == value) return;
+  ProgressBar1->setUpdatesEnabled(false);
+  ProgressBar1->setValue(value);
+  ProgressBar1->setUpdatesEnabled(true);  // an update, painted with the rest
 }
 
 void SearchResultWindow::Arrange() {

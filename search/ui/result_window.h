@@ -64,8 +64,9 @@ class SearchResultWindow : public QMainWindow {
   SearchResultModel* model() const { return model_; }
 
  protected:
-  // One step of the search: the rows it hands over go to the list.
-  virtual search::SearchStep StepSearch(std::size_t max_rows) = 0;
+  // One step of the search, waiting up to `wait` when nothing is ready:
+  // the rows it hands over go to the list.
+  virtual search::SearchStep StepSearch(std::size_t max_rows, std::chrono::milliseconds wait) = 0;
   // The bar, the label and, minimized, the caption for a step's progress.
   virtual void ShowProgress(const search::SearchStep& step) = 0;
   virtual void CancelSearch() = 0;
@@ -83,6 +84,10 @@ class SearchResultWindow : public QMainWindow {
   // The caption for now: `minimized_text` while minimized, else the
   // restored caption.
   void ShowCaption(const std::string& minimized_text);
+  // The bar at `value`, painted with the window's next paint. A progress
+  // bar otherwise repaints itself on the spot each time its value moves a
+  // pixel, a flush of its own a hundred times in a search.
+  void ShowBar(int value);
   QMenu* AddMenu(const char* caption, const char* name);
   void AddAction(QMenu* menu, const char* caption, const char* name, void (SearchResultWindow::*slot)());
 
@@ -118,7 +123,9 @@ class SearchWindowOf : public SearchResultWindow {
   using SearchResultWindow::SearchResultWindow;
 
  protected:
-  search::SearchStep StepSearch(std::size_t max_rows) override { return search_->Step(max_rows); }
+  search::SearchStep StepSearch(std::size_t max_rows, std::chrono::milliseconds wait) override {
+    return search_->Step(max_rows, wait);
+  }
   void CancelSearch() override {
     if (search_) search_->Cancel();
   }

@@ -43,6 +43,7 @@ TEST_F(Doumei, ReadsThenListsTheGroupsAsZumoraDoes) {
   ASSERT_TRUE(WaitFinished(w));
   EXPECT_EQ(w->Label1->text(), "検索終わりました");
   EXPECT_EQ(w->ProgressBar1->value(), 100);
+  EXPECT_TRUE(w->ProgressBar1->updatesEnabled());  // the bar still paints
   EXPECT_EQ(WindowRows(w), ZumoraRows({"dupes"}));
   EXPECT_EQ(w->model()->rowCount(), 5);
   EXPECT_FALSE(w->ListView1->horizontalHeader()->sectionsClickable());
