@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }, [](QWidget* w) { w->close(); });
   RoundTrip("frmKenShow", [] {
     Shared().SearchMode = 2;
-    Shared().SearchPattern = "*";
+    Shared().SearchPattern = std::string("*");  // GCC 12 warns falsely on a literal here
     auto* w = new frmKenShow;
     (void)w->Load();  // over no disks: the search ends at once
     return w;
