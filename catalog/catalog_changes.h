@@ -103,10 +103,10 @@ struct NewDiskFile {
   std::vector<std::string_view> pieces;
   // The mapped bytes of the file being replaced, when pieces come from it:
   // those are then copied from the file inside the kernel.
-  std::string_view old_bytes;
+  std::string_view old_bytes = {};
   // The sum of the pieces when the caller knows it already (worked out
   // from sums it had), so that the pieces are not read again for it.
-  std::optional<std::uint32_t> crc;
+  std::optional<std::uint32_t> crc = {};
 };
 
 // Some files of one disk folder and the disk's index entry, replaced

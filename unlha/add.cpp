@@ -220,11 +220,11 @@ int WritePacked(Output& out, const Entry& e, const PackedFile& packed) {
 int WriteFile(Output& out, const Entry& e, PackAhead& ahead, size_t index) {
   PackedFile packed;
   if (ahead.Take(index, packed)) return WritePacked(out, e, packed);
-  int fd = ::open(e.fs_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenSourceFile(e.fs_path);
   if (fd < 0) return kErrorFileOpen;
   struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0) return kErrorFileOpen;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrorFileOpen;
   if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return kErrorMemory;
 
   NewHeader h = FileHeader(e, st);

@@ -22,6 +22,10 @@ int OpenArchive(const std::string& path, std::unique_ptr<ByteSource>& out) {
   return kOk;
 }
 
+int OpenSourceFile(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
 int ForEachMember(ByteSource& src, const std::function<int(const MemberHeader&)>& visit) {
   uint64_t offset = 0;
   bool first = true;

@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "unlha/archive_file.h"
 #include "unlha/crc16.h"
 #include "unlha/lh5_encoder.h"
 #include "unlha/lh5_parser.h"
@@ -151,10 +153,10 @@ void PackAhead::Decline(File& f) {
 }
 
 bool PackAhead::Read(const std::string& path, File& f) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenSourceFile(path);
   if (fd < 0) return false;
   struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } closer{fd};
-  if (::fstat(fd, &f.st) != 0 || static_cast<uint64_t>(f.st.st_size) > kMaxSize) return false;
+  if (::fstat(fd, &f.st) != 0 || !S_ISREG(f.st.st_mode) || static_cast<uint64_t>(f.st.st_size) > kMaxSize) return false;
   // One byte more than the size, to see a file that grew meanwhile.
   const size_t want = static_cast<size_t>(f.st.st_size) + 1;
   f.data.resize(want + kSlack);

@@ -407,11 +407,15 @@ TEST_F(Exchange, AnExportKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     const bool killed = WEXITSTATUS(status) == ops::kFaultExitCode;
-    if (!killed) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!killed) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     for (const auto& name : NamesIn(out_)) left_temp = left_temp || IsExportTemp(name);
 
     ExchangeResult again = ExportDisk(from_, kDiskNameUtf8, out_.string());
-    if (again) EXPECT_EQ(again->kind, Kind::TargetExists);
+    if (again) {
+      EXPECT_EQ(again->kind, Kind::TargetExists);
+    }
     EXPECT_EQ(NamesIn(out_), std::vector<std::string>{kDiskNameUtf8});
     EXPECT_EQ(ReadBytes(out_ / kDiskNameUtf8 / "base.dat"), SampleEntryBytes());
     EXPECT_EQ(ReadBytes(out_ / kDiskNameUtf8 / "file.dat"), SampleFileBytes());

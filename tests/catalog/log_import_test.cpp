@@ -32,7 +32,7 @@ std::string Cp(std::string_view utf8) { return text::Cp932FromUtf8(utf8); }
 struct Disk {
   std::string name;
   int files;
-  std::int32_t bytes;
+  std::int64_t bytes;
   bool operator==(const Disk&) const = default;
 };
 

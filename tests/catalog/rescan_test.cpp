@@ -28,7 +28,7 @@ struct Rec {
   std::string path;
   std::int64_t size = 1;
   std::string date = "97/01/01";
-  std::string title;
+  std::string title = {};
 };
 
 WideDisk Disk(const std::vector<Rec>& recs) {

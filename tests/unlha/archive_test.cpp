@@ -210,6 +210,14 @@ TEST_F(ArchiveTest, BadInputGetsItsCode) {
   for (const char* command : {"l ", "t ", "x -r2a1 "}) {
     EXPECT_EQ(Call(command + fifo + (command[0] == 'x' ? " " + out : "")), kErrorArchiveOpen) << command;
   }
+  // So is one named to be packed, and one put in a listed file's place
+  // after the walk: opening it to read returns at once.
+  EXPECT_EQ(Call("a " + tmp_.dir() + "new.lzh " + fifo), kErrorFileOpen);
+  int fd = OpenSourceFile(fifo);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  EXPECT_TRUE(::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode));
+  ::close(fd);
   EXPECT_EQ(Call("x -r2a1 " + archive_ + " " + tmp_.dir() + "missing/"), kErrorMakeDirectory);
   EXPECT_EQ(Call("z " + archive_), kErrorCommand);
 }
