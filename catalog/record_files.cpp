@@ -173,6 +173,14 @@ Status FileRecordReader::CheckWide(int n) const {
 }
 
 Status FileRecordReader::Read(int n, FileRecord& out) {
+  // Most reads are of the block in hand, in a pass over a whole disk.
+  const char* bytes = io_ && !wide_ ? io_->InBlock(n) : nullptr;
+  if (bytes == nullptr) [[unlikely]] return ReadOutsideBlock(n, out);
+  if (Status s = DecodeFileRecord(bytes, out); !s) [[unlikely]] return RecordDamaged(where_, n, s);
+  return Status::Ok();
+}
+
+Status FileRecordReader::ReadOutsideBlock(int n, FileRecord& out) {
   if (wide_) {
     if (Status s = CheckWide(n); !s) return s;
     out = wide_->view.File(n);
