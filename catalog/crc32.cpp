@@ -1,7 +1,7 @@
 #include "catalog/crc32_parts.h"
 #include "catalog/journal.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,12 +9,13 @@
 
 namespace vu::catalog {
 
-// libdeflate takes and gives the finished sum, as zlib does, so a sum runs
-// on from the one before. For a null pointer it gives 0 whatever came
-// before, and an empty view may hold one: an empty piece leaves the sum.
+// ISA-L's sum of the gzip polynomial (several times quicker than the other
+// libraries' on processors with carry-less multiplication) takes and gives
+// the finished sum, as zlib does, so a sum runs on from the one before. An
+// empty piece leaves the sum, whatever pointer its view holds.
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   if (bytes.empty()) return crc;
-  return libdeflate_crc32(crc, bytes.data(), bytes.size());
+  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // The sum is linear: combining with a sum of 0 moves `first` past `len`
@@ -37,11 +38,6 @@ std::uint32_t Crc32Changed(std::uint32_t crc, std::uint64_t len, std::uint64_t a
   return crc ^ Crc32Combine(raw, 0, len - at - diff.size());
 }
 
-void Crc32Parts::Begin(std::string_view bytes, int parts) {
-  bytes_ = bytes;
-  sums_.assign(static_cast<std::size_t>(std::max(parts, 1)), 0);
-}
-
 std::string_view Crc32Parts::Share(int part) const {
   const std::size_t n = sums_.size(), p = static_cast<std::size_t>(part);
   const std::size_t from = bytes_.size() / n * p + std::min(p, bytes_.size() % n);
@@ -49,7 +45,31 @@ std::string_view Crc32Parts::Share(int part) const {
   return bytes_.substr(from, to - from);
 }
 
-void Crc32Parts::Sum(int part) { sums_[static_cast<std::size_t>(part)] = Crc32(Share(part)); }
+std::uint32_t Crc32Copied(const CopyBytes& copy, std::uint64_t at, std::uint64_t n, std::uint32_t crc) {
+  constexpr std::size_t kPiece = 256 * 1024;
+  thread_local std::string piece;
+  piece.resize(kPiece);
+  while (n > 0) {
+    const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, kPiece));
+    copy(at, k, piece.data());
+    crc = Crc32(std::string_view(piece.data(), k), crc);
+    at += k;
+    n -= k;
+  }
+  return crc;
+}
+
+void Crc32Parts::Begin(std::string_view bytes, int parts) {
+  bytes_ = bytes;
+  sums_.assign(static_cast<std::size_t>(std::max(parts, 1)), 0);
+  copy_ = nullptr;
+}
+
+void Crc32Parts::Sum(int part) {
+  const std::string_view share = Share(part);
+  sums_[static_cast<std::size_t>(part)] =
+      copy_ ? Crc32Copied(copy_, static_cast<std::uint64_t>(share.data() - bytes_.data()), share.size()) : Crc32(share);
+}
 
 std::uint32_t Crc32Parts::Total() const {
   // Each share's sum joined onto the sum of the bytes before it.

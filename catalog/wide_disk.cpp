@@ -18,10 +18,15 @@ Status Damaged(std::string_view disk, const std::string& what) {
 }
 
 // 0 with `out` mapped; ENOENT when the file is not there.
-int Map(const CatalogStore& store, std::string_view disk, const char* file, fs::MappedFile& out) {
+int Map(const CatalogStore& store, std::string_view disk, const char* file, fs::MappedFile& out,
+        bool keep_descriptor = false) {
   std::string path;
   if (!store.DiskFilePath(disk, file, path)) return EINVAL;
-  return out.Open(path);
+  return out.Open(path, keep_descriptor);
+}
+
+CopyBytes CopyOutOf(const fs::MappedFile& file) {
+  return [&file](std::uint64_t at, std::size_t n, char* out) { file.ReadAt(at, n, out); };
 }
 
 // The first record of dir.dat, "" when it cannot be read.
@@ -53,7 +58,8 @@ Status OpenWideDisk(const CatalogStore& store, std::string_view disk, std::share
   return check.Finish(out);
 }
 
-bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry) {
+bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry,
+                          bool copy_out) {
   *this = WideDiskCheck();
   disk_ = std::string(disk);
   file_sum_.Begin({}, parts);
@@ -63,12 +69,13 @@ bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int 
   }
   opened_ = std::make_shared<OpenedWide>();
   const std::string where = disk_ + "/" + kWideFile;
-  if (int e = Map(store, disk, kWideFile, opened_->bytes)) {
+  if (int e = Map(store, disk, kWideFile, opened_->bytes, copy_out)) {
     opened_.reset();
     early_ = e == ENOENT ? MissingOrNarrow(store, disk) : FileFailure(where, "開けません", e);
     return false;
   }
   if (!wide_.Begin(opened_->bytes.bytes(), parts, where)) return false;
+  if (copy_out) wide_.CopyThrough(CopyOutOf(opened_->bytes));
 
   // What comes after wide.dat's own checks is found now and told after them.
   DiskEntry found;
@@ -78,7 +85,7 @@ bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int 
   }
   for (auto [file, map] : {std::pair{kFileRecordsFile, &files_}, std::pair{kDirRecordsFile, &dirs_}}) {
     if (!late_) break;
-    if (int e = Map(store, disk, file, *map)) {
+    if (int e = Map(store, disk, file, *map, copy_out && map == &files_)) {
       late_ = FileFailure(disk_ + "/" + file, "開けません", e);
     }
   }
@@ -88,12 +95,20 @@ bool WideDiskCheck::Begin(const CatalogStore& store, std::string_view disk, int 
   if (late_) {
     if (Status s = CheckLegacyShape(stamp, files_.bytes(), dirs_.bytes(), *entry); !s) late_ = Damaged(disk, s.error);
   }
-  if (late_) file_sum_.Begin(StampedFileRecords(stamp, files_.bytes()), wide_.parts());
+  if (late_) {
+    file_sum_.Begin(StampedFileRecords(stamp, files_.bytes()), wide_.parts());
+    if (copy_out) file_sum_.CopyThrough(CopyOutOf(files_));
+  }
   return true;
 }
 
 void WideDiskCheck::Part(int part) {
   wide_.Part(part);
+  file_sum_.Sum(part);
+}
+
+void WideDiskCheck::EndPart(int part) {
+  wide_.EndPart(part);
   file_sum_.Sum(part);
 }
 

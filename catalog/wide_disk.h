@@ -43,10 +43,20 @@ class WideDiskCheck {
  public:
   // `parts` at least one. False when the disk is not wide or is refused
   // before any part: Finish then gives the status (Ok and a null disk for
-  // one that is not wide).
-  bool Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry = nullptr);
+  // one that is not wide). `copy_out`: the parts copy the files' bytes out
+  // (fs::MappedFile::ReadAt) rather than fault the mapped pages in, for a
+  // reader that reads the records of each run from the copy.
+  bool Begin(const CatalogStore& store, std::string_view disk, int parts, const DiskEntry* entry = nullptr,
+             bool copy_out = false);
   int parts() const { return wide_.parts(); }
   void Part(int part);
+  // Part in runs, as WideView::Check has it: EndPart also sums the part's
+  // share of the record files.
+  void PartRecords(int part, int& from, int& to) const { wide_.PartRecords(part, from, to); }
+  bool CheckUpTo(int part, int to, WideView::Check::Run& run) { return wide_.CheckUpTo(part, to, run); }
+  void EndPart(int part);
+  // wide.dat before its parts are checked (WideView::Check::unchecked).
+  const WideView& unchecked() const { return wide_.unchecked(); }
   Status Finish(std::shared_ptr<const OpenedWide>& out);
 
  private:

@@ -142,9 +142,8 @@ Status WideView::Open(std::string_view bytes, std::string_view where) {
 bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view where) {
   *this = Check();
   where_ = std::string(where);
-  sum_.Begin({}, parts);
-  file_faults_.assign(static_cast<std::size_t>(sum_.parts()), std::string());
-  parts_used_.assign(static_cast<std::size_t>(sum_.parts()), 0);
+  base_ = bytes.data();
+  shares_.resize(static_cast<std::size_t>(std::max(parts, 1)));
   WideHeader h;
   if (Status s = ReadWideHeader(bytes, h, where); !s) {
     early_ = s;
@@ -159,7 +158,6 @@ bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view 
     return false;
   }
   want_sum_ = Get32(p + 48);
-  sum_.Begin(bytes.substr(kWideHeaderSize), parts);
 
   WideView& v = view_;
   v.version_ = h.version;
@@ -173,6 +171,7 @@ bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view 
   v.dirs_at_ = p + kWideHeaderSize;
   v.files_at_ = v.dirs_at_ + static_cast<std::size_t>(v.dirs_) * kWideDirSize;
   v.text_at_ = v.files_at_ + static_cast<std::size_t>(v.files_) * kWideFileSize;
+  dirs_sum_ = Crc32(std::string_view(v.dirs_at_, static_cast<std::size_t>(v.dirs_) * kWideDirSize));
 
   // The folders are few beside the files: checked here, so that every part
   // can find the folder its first file lies in.
@@ -194,46 +193,134 @@ bool WideView::Check::Begin(std::string_view bytes, int parts, std::string_view 
     dirs_fault_ = "最後のフォルダの LastFile (" + std::to_string(last_before) + ") がファイル数 (" +
                   std::to_string(v.files_) + ") と違います";
   }
+
+  // Each share's records, and its run of the text area: from where its
+  // first record's name begins (the encoder writes the texts in record
+  // order, so a share's texts mostly lie in its own run), never before the
+  // run of the share before it. The last run ends with the area.
+  const std::uint64_t n = shares_.size();
+  std::uint64_t text_from = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    Share& share = shares_[i];
+    share.from = share.next = static_cast<std::uint32_t>(v.files_ * i / n + 1);
+    share.to = static_cast<std::uint32_t>(v.files_ * (i + 1) / n);
+    if (i > 0 && share.from <= share.to) {
+      text_from = std::max(text_from, std::min<std::uint64_t>(Get32(v.file_at(static_cast<int>(share.from)) + 12), text));
+    }
+    share.text_from = share.text_at = text_from;
+    if (i > 0) shares_[i - 1].text_to = text_from;
+    // The first folder whose range reaches `from`: LastFile never goes down.
+    if (dirs_fault_.empty() && share.from <= share.to) {
+      std::uint32_t lo = 0, hi = v.dirs_ - 1;
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (Get32(v.dir_at(static_cast<int>(mid)) + 4) < share.from) lo = mid + 1; else hi = mid;
+      }
+      share.dir = lo;
+    }
+  }
+  shares_.back().text_to = text;
   return true;
 }
 
-void WideView::Check::Part(int part) {
-  sum_.Sum(part);
-  if (!dirs_fault_.empty()) return;
+void WideView::Check::PartRecords(int part, int& from, int& to) const {
+  const Share& share = shares_[static_cast<std::size_t>(part)];
+  from = static_cast<int>(share.from);
+  to = static_cast<int>(share.to);
+}
+
+const char* WideView::Check::Fetch(std::uint64_t at, std::size_t n, std::string& buffer) const {
+  if (!copy_) return base_ + at;
+  if (buffer.size() < n) buffer.resize(n);
+  copy_(at, n, buffer.data());
+  return buffer.data();
+}
+
+std::uint32_t WideView::Check::Sum(std::uint64_t at, std::uint64_t n, std::uint32_t crc) const {
+  if (n == 0) return crc;
+  if (copy_) return Crc32Copied(copy_, at, n, crc);
+  return Crc32(std::string_view(base_ + at, static_cast<std::size_t>(n)), crc);
+}
+
+bool WideView::Check::CheckUpTo(int part, int up_to, Run& run) {
+  if (!early_ || shares_.empty()) return false;
+  Share& share = shares_[static_cast<std::size_t>(part)];
+  const std::uint32_t from = share.next;
+  const std::uint32_t to = std::min(share.to, static_cast<std::uint32_t>(std::max(up_to, 0)));
+  if (!dirs_fault_.empty() || !share.fault.empty() || to < from) return dirs_fault_.empty() && share.fault.empty();
+  const std::size_t size = std::size_t{to - from + 1} * kWideFileSize;
+  run.view_ = &view_;
+  run.first_ = static_cast<int>(from);
+  run.records_ = Fetch(RecordAt(from), size, run.record_buffer_);
+  run.text_size_ = 0;
+  share.record_sum = Crc32(std::string_view(run.records_, size), share.record_sum);
+  share.next = to + 1;
   const WideView& v = view_;
-  const std::uint64_t n = static_cast<std::uint64_t>(parts()), p = static_cast<std::uint64_t>(part);
-  const auto from = static_cast<std::uint32_t>(v.files_ * p / n + 1);
-  const auto to = static_cast<std::uint32_t>(v.files_ * (p + 1) / n);
-  if (from > to) return;
-  // The first folder whose range reaches `from`: LastFile never goes down.
-  std::uint32_t lo = 0, hi = v.dirs_ - 1;
-  while (lo < hi) {
-    const std::uint32_t mid = lo + (hi - lo) / 2;
-    if (Get32(v.dir_at(static_cast<int>(mid)) + 4) < from) lo = mid + 1; else hi = mid;
-  }
-  std::uint32_t dir = lo;
-  std::uint64_t& used = parts_used_[static_cast<std::size_t>(part)];
+  std::uint32_t dir = share.dir;
   for (std::uint32_t i = from; i <= to; ++i) {
-    const char* r = v.file_at(static_cast<int>(i));
+    const char* r = run.record(static_cast<int>(i));
     while (Get32(v.dir_at(static_cast<int>(dir)) + 4) < i) ++dir;
-    if (Get32(r + 8) != dir || Get64(r) > static_cast<std::uint64_t>(INT64_MAX) || !v.TextInRange(r + 12, used) ||
-        !v.TextInRange(r + 20, used)) {
-      file_faults_[static_cast<std::size_t>(part)] = std::to_string(i) + " 件目のファイルのレコードが壊れています";
-      return;
+    if (Get32(r + 8) != dir || Get64(r) > static_cast<std::uint64_t>(INT64_MAX) || !v.TextInRange(r + 12, share.used) ||
+        !v.TextInRange(r + 20, share.used)) {
+      share.fault = std::to_string(i) + " 件目のファイルのレコードが壊れています";
+      return false;
     }
   }
+  share.dir = dir;
+  // The share's texts up to the furthest these records lead to.
+  const std::uint64_t text_end = std::min(share.used, share.text_to);
+  if (text_end > share.text_at) {
+    const std::size_t n = static_cast<std::size_t>(text_end - share.text_at);
+    run.text_ = Fetch(TextAt(share.text_at), n, run.text_buffer_);
+    run.text_from_ = share.text_at;
+    run.text_size_ = n;
+    share.text_sum = Crc32(std::string_view(run.text_, n), share.text_sum);
+    share.text_at = text_end;
+  }
+  return true;
+}
+
+void WideView::Check::EndPart(int part) {
+  if (!early_ || shares_.empty()) return;
+  Share& share = shares_[static_cast<std::size_t>(part)];
+  if (share.next <= share.to) {
+    share.record_sum = Sum(RecordAt(share.next), std::uint64_t{share.to - share.next + 1} * kWideFileSize, share.record_sum);
+    share.next = share.to + 1;
+  }
+  share.text_sum = Sum(TextAt(share.text_at), share.text_to - share.text_at, share.text_sum);
+  share.text_at = share.text_to;
+}
+
+void WideView::Check::Part(int part) {
+  // In runs, so that bytes copied out go through buffers of a few records.
+  constexpr std::uint32_t kRun = 4096;
+  const Share& share = shares_[static_cast<std::size_t>(part)];
+  Run run;
+  for (std::uint32_t n = share.from; n <= share.to; n += kRun) {
+    if (!CheckUpTo(part, static_cast<int>(std::min(share.to, n + kRun - 1)), run)) break;
+  }
+  EndPart(part);
 }
 
 Status WideView::Check::Finish(WideView& view) const {
   view = WideView();
   if (!early_) return early_;
-  if (sum_.Total() != want_sum_) return Damaged(where_, "チェックサムが合いません");
+  // The shares' sums joined in the body's order: the folders, every
+  // share's records, every share's run of texts.
+  std::uint32_t sum = dirs_sum_;
+  for (const Share& share : shares_) {
+    sum = Crc32Combine(sum, share.record_sum, std::uint64_t{share.to - share.from + 1} * kWideFileSize);
+  }
+  for (const Share& share : shares_) sum = Crc32Combine(sum, share.text_sum, share.text_to - share.text_from);
+  if (sum != want_sum_) return Damaged(where_, "チェックサムが合いません");
   if (!dirs_fault_.empty()) return Damaged(where_, dirs_fault_);
-  for (const std::string& fault : file_faults_) {
-    if (!fault.empty()) return Damaged(where_, fault);
+  std::uint64_t used = dirs_used_;
+  for (const Share& share : shares_) {
+    if (!share.fault.empty()) return Damaged(where_, share.fault);
+    used = std::max(used, share.used);
   }
   view = view_;
-  view.text_used_ = std::max(dirs_used_, *std::max_element(parts_used_.begin(), parts_used_.end()));
+  view.text_used_ = used;
   return Status::Ok();
 }
 

@@ -179,26 +179,96 @@ class WideView::Check {
   // The header, the size and the folders, for a check in `parts` shares
   // (at least one); false when those fail, and Finish then says why.
   bool Begin(std::string_view bytes, int parts, std::string_view where = kWideFile);
-  int parts() const { return sum_.parts(); }
+  int parts() const { return static_cast<int>(shares_.size()); }
   // The header's stamp of the record files, once Begin has read it.
   const LegacyStamp& legacy() const { return view_.legacy(); }
-  // Share `part` of the body's sum and of the file records; distinct parts
-  // may be checked at once, each once.
+
+  // The bytes the parts read copied out through `copy` (offsets into the
+  // bytes given to Begin) rather than read where they lie; after Begin.
+  void CopyThrough(CopyBytes copy) { copy_ = std::move(copy); }
+
+  class Run;
+  // Share `part`: file records `from` to `to` (none when from > to), their
+  // bytes and a run of the text area after the texts of the shares before,
+  // so that the shares together cover the body once. Distinct parts may be
+  // checked at once, each once: whole (Part), or in runs of records, so that
+  // a reader can use each run while its bytes are at hand: CheckUpTo(part,
+  // n, run) sums and checks the part's records up to n and the texts they
+  // lead to, and leaves them in `run`; false once one of them is broken
+  // (the part then checks no more). EndPart sums whatever of the share is
+  // left.
+  void PartRecords(int part, int& from, int& to) const;
+  bool CheckUpTo(int part, int to, Run& run);
+  void EndPart(int part);
   void Part(int part);
+
+  // The file as Begin found it, before any part is checked: only records a
+  // CheckUpTo has passed may be read through it, and nothing read may be
+  // shown before Finish has found the whole file sound.
+  const WideView& unchecked() const { return view_; }
+
   // What Open gives for the bytes, once every part is checked: the same
   // status, the first fault in Open's order. `view` is set only when sound.
   Status Finish(WideView& view) const;
 
  private:
+  struct Share {
+    std::uint32_t from = 1, to = 0;  // its file records
+    std::uint32_t next = 1;          // the first of them not yet summed
+    std::uint32_t dir = 0;           // the folder that holds record `next`
+    std::uint32_t record_sum = 0;
+    std::uint64_t text_from = 0, text_to = 0;  // its run of the text area
+    std::uint64_t text_at = 0;                 // summed up to here
+    std::uint32_t text_sum = 0;
+    std::uint64_t used = 0;  // the furthest end of its records' texts
+    std::string fault;       // its first broken record
+  };
+  // The bytes at `at` (from the start of the file), where they lie or
+  // copied into `buffer`.
+  const char* Fetch(std::uint64_t at, std::size_t n, std::string& buffer) const;
+  std::uint32_t Sum(std::uint64_t at, std::uint64_t n, std::uint32_t crc) const;
+  std::uint64_t RecordAt(std::uint32_t n) const { return kWideHeaderSize + std::uint64_t{view_.dirs_} * kWideDirSize + std::uint64_t{n - 1} * kWideFileSize; }
+  std::uint64_t TextAt(std::uint64_t off) const { return RecordAt(view_.files_ + 1) + off; }
+
+  const char* base_ = nullptr;  // the bytes given to Begin
+  CopyBytes copy_;
   WideView view_;
   std::string where_;
   Status early_;            // header and size
   std::string dirs_fault_;  // the first folder that breaks an invariant
   std::uint32_t want_sum_ = 0;
-  Crc32Parts sum_;
-  std::vector<std::string> file_faults_;  // per part, its first broken record
-  std::uint64_t dirs_used_ = 0;           // the furthest end of a folder's name
-  std::vector<std::uint64_t> parts_used_; // per part, the furthest end of its texts
+  std::uint32_t dirs_sum_ = 0;  // of the folder records
+  std::uint64_t dirs_used_ = 0; // the furthest end of a folder's name
+  std::vector<Share> shares_;
+};
+
+// The records a CheckUpTo has just passed, and the texts they lead to, in
+// buffers its caller keeps from run to run (or where they lie, when the
+// check reads the bytes in place). A text outside them (one written later
+// into the free room) is read where it lies.
+class WideView::Check::Run {
+ public:
+  std::string_view FileName(int n) const { return Text(record(n) + 12); }
+  std::string_view FileTitle(int n) const { return Text(record(n) + 20); }
+  int DirNo(int n) const { return static_cast<int>(le::Get32(record(n) + 8)); }
+
+ private:
+  friend class WideView::Check;
+  const char* record(int n) const { return records_ + static_cast<std::size_t>(n - first_) * kWideFileSize; }
+  std::string_view Text(const char* field) const {
+    const std::uint64_t off = le::Get32(field), len = le::Get32(field + 4);
+    if (off >= text_from_ && off - text_from_ <= text_size_ && len <= text_size_ - (off - text_from_)) {
+      return std::string_view(text_ + (off - text_from_), static_cast<std::size_t>(len));
+    }
+    return view_->Text(field);
+  }
+
+  const WideView* view_ = nullptr;
+  const char* records_ = nullptr;
+  int first_ = 1;
+  const char* text_ = nullptr;
+  std::uint64_t text_from_ = 0, text_size_ = 0;
+  std::string record_buffer_, text_buffer_;
 };
 
 // The header alone: the true counts and bytes without reading the records.

@@ -41,7 +41,15 @@ class DupesCommand : public Command {
     if (catalog::Status s = search::ChooseDisks(ctx.store, operands, request.disks); !s) return Fail(ctx, Shown(s.error));
 
     std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(request));
-    return PrintAllRows(*search, ctx, name());
+    // Each row printed as the search lists it, without a copy of its texts.
+    RowPrinter printer(ctx.out);
+    const search::DuplicateSearch::RowTexts print = [&printer](std::string_view n, std::string_view disk,
+                                                               std::string_view directory, std::string_view title) {
+      printer.Print(n, disk, directory, title);
+    };
+    while (!search->Step(4096, std::chrono::milliseconds(50), print).finished) {
+    }
+    return FinishRows(printer, ctx, name(), search->faults());
   }
 };
 

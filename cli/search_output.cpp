@@ -32,17 +32,19 @@ void AppendShown(std::string& out, std::string_view text) {
 }  // namespace
 
 void RowPrinter::Print(const std::vector<search::SearchRow>& rows) {
-  for (const auto& r : rows) {
-    AppendShown(buffer_, r.name);
-    buffer_ += '\t';
-    AppendShown(buffer_, r.disk);
-    buffer_ += '\t';
-    AppendShown(buffer_, r.directory);
-    buffer_ += '\t';
-    AppendShown(buffer_, r.title);
-    buffer_ += '\n';
-    if (buffer_.size() >= (1 << 20)) Flush();
-  }
+  for (const auto& r : rows) Print(r.name, r.disk, r.directory, r.title);
+}
+
+void RowPrinter::Print(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title) {
+  AppendShown(buffer_, name);
+  buffer_ += '\t';
+  AppendShown(buffer_, disk);
+  buffer_ += '\t';
+  AppendShown(buffer_, directory);
+  buffer_ += '\t';
+  AppendShown(buffer_, title);
+  buffer_ += '\n';
+  if (buffer_.size() >= (1 << 20)) Flush();
 }
 
 void RowPrinter::Flush() {

@@ -26,6 +26,7 @@ class RowPrinter {
   explicit RowPrinter(std::ostream& out) : out_(out) {}
   ~RowPrinter() { Flush(); }
   void Print(const std::vector<search::SearchRow>& rows);
+  void Print(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title);
   void Flush();
 
  private:

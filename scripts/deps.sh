@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev
-  libicu-dev liblhasa-dev libdeflate-dev zlib1g-dev
+  libicu-dev liblhasa-dev libisal-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
   clang libclang-rt-14-dev

@@ -10,12 +10,12 @@ bool DiskReading::Open(const catalog::CatalogStore& store, const SearchDisk& dis
   return Finish();
 }
 
-void DiskReading::Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts) {
+void DiskReading::Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts, bool copy_out) {
   disk_ = disk.name;
   file_count_ = disk.file_count;
   store_ = &store;
   check_ = std::make_unique<catalog::WideDiskCheck>();
-  checking_ = check_->Begin(store, disk.name, parts);
+  checking_ = check_->Begin(store, disk.name, parts, nullptr, copy_out);
 }
 
 void DiskReading::CheckPart(int part) {

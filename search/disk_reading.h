@@ -28,9 +28,19 @@ class DiskReading {
   // then Finish, which gives what Open gives. A wide disk's sums and
   // records are checked in the parts; nothing is read from it before Finish
   // has found it sound. `store` must outlive Finish.
-  void Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts);
+  void Begin(const catalog::CatalogStore& store, const SearchDisk& disk, int parts, bool copy_out = false);
   void CheckPart(int part);
   bool Finish();
+
+  // Whether Begin found wide.dat and left its parts to check. A part may
+  // then be checked in runs instead (catalog::WideView::Check), by a reader
+  // that reads each run from `run` as soon as it is checked, while its
+  // bytes are at hand (copied out of the files, with Begin's `copy_out`),
+  // and holds back what it found until Finish has found the disk sound.
+  bool checking() const { return checking_; }
+  void PartRecords(int part, int& from, int& to) const { check_->PartRecords(part, from, to); }
+  bool CheckUpTo(int part, int to, catalog::WideView::Check::Run& run) { return check_->CheckUpTo(part, to, run); }
+  void EndPart(int part) { check_->EndPart(part); }
 
   // The records there are to read: FileCount, or fewer when file.dat is
   // shorter (a fault).

@@ -1,57 +1,83 @@
 #include "search/duplicate_search.h"
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <string_view>
 
 #include "catalog/records.h"
 #include "search/disk_pipeline.h"
 #include "search/disk_reading.h"
+#include "search/name_groups.h"
+#include "search/reserved_memory.h"
 
 namespace vu::search {
 
 namespace {
 
-// The names a worker kept from a run of records of one disk: their texts
-// in one buffer, each with its hash, worked out by the worker.
-struct CollectedChunk {
-  struct Item {
-    std::uint32_t name_at, name_size, title_at, title_size;
-    int dir_no;
-    std::size_t hash;
-  };
-  std::uint32_t disk = 0;
-  int records = 0;  // the records of the run, kept or not
-  std::string bytes;
-  std::vector<Item> items;
-
-  // Room for a run's names at once, so that a chunk never grows by copies.
-  void Reserve() {
-    items.reserve(DiskReading::kRunRecords);
-    bytes.reserve(DiskReading::kRunRecords * 24);
-  }
-  std::string_view Text(std::uint32_t at, std::uint32_t size) const { return std::string_view(bytes).substr(at, size); }
-  void Add(std::string_view name, std::string_view title, int dir_no) {
-    const auto at = static_cast<std::uint32_t>(bytes.size());
-    bytes.append(name).append(title);
-    items.push_back({at, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(at + name.size()),
-                     static_cast<std::uint32_t>(title.size()), dir_no, std::hash<std::string_view>{}(name)});
-  }
+// A name kept from a disk: its text (the title follows it), its directory
+// and its group.
+struct KeptName {
+  const char* text;
+  std::uint32_t name_size, title_size;
+  int dir_no;
+  NameGroups::Ref group;
+  std::string_view Name() const { return {text, name_size}; }
+  std::string_view Title() const { return {text + name_size, title_size}; }
 };
 
-// Asks for huge pages under a large table about to be filled: a few
-// faults instead of one for every 4 KiB, which the workers, faulting their
-// own pages, would otherwise wait on. Only the part of whole 2 MiB pages
-// inside the table can take them; nothing changes where the system says no.
-void AdviseHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = 2u << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+// The names kept from one disk, in room set aside at the start for as many
+// as the disk has records, their texts beside them (and in blocks of their
+// own once that room is full). Nothing moves once kept: the groups and the
+// listing point at it.
+class DiskNames {
+ public:
+  static constexpr std::size_t kTextRoom = 32;  // per record, set aside
+  static constexpr std::size_t kSpillBlock = 64 << 10;
+  static std::size_t Room(int records) {
+    return ReservedMemory::Stretches(static_cast<std::size_t>(std::max(0, records)) * (sizeof(KeptName) + kTextRoom));
+  }
+  void Place(char* at, int records) {
+    items_ = reinterpret_cast<KeptName*>(at);
+    text_ = at + static_cast<std::size_t>(std::max(0, records)) * sizeof(KeptName);
+    text_end_ = at + Room(records);
+  }
+
+  std::uint32_t size() const { return size_; }
+  KeptName& operator[](std::uint32_t i) { return items_[i]; }
+  const KeptName& operator[](std::uint32_t i) const { return items_[i]; }
+
+  // At most one per record of the disk.
+  KeptName& Keep(std::string_view name, std::string_view title, int dir_no) {
+    const std::size_t n = name.size() + title.size();
+    if (static_cast<std::size_t>(text_end_ - text_) < n) {
+      const std::size_t block = std::max(n, kSpillBlock);
+      spilled_.push_back(std::make_unique<char[]>(block));
+      text_ = spilled_.back().get();
+      text_end_ = text_ + block;
+    }
+    std::copy(name.begin(), name.end(), text_);
+    std::copy(title.begin(), title.end(), text_ + name.size());
+    KeptName& item = items_[size_++];
+    item = {text_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(title.size()), dir_no, {}};
+    text_ += n;
+    return item;
+  }
+
+ private:
+  KeptName* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  char* text_ = nullptr;
+  char* text_end_ = nullptr;
+  std::vector<std::unique_ptr<char[]>> spilled_;
+};
+
+// What a worker hands over for a run of records of one disk: the names it
+// kept, already in their groups.
+struct CollectedChunk {
+  std::uint32_t disk = 0;
+  int records = 0;                     // the records of the run, kept or not
+  std::uint32_t first = 0, count = 0;  // its names in the disk's DiskNames
+};
 
 catalog::Status Compiled(const browse::PatternList& list, DuplicateSearchRequest& request) {
   request.mode = list.mode;
@@ -81,198 +107,155 @@ struct DuplicateSearch::State {
   catalog::CatalogStore store{"."};
   DuplicateSearchRequest request;
   std::vector<DiskReading> disks;
-  std::int64_t read = 0;  // the records of the chunks gathered: the reading's progress
+  std::int64_t read = 0;  // the records of the chunks taken: the reading's progress
   std::int64_t total = 0;
+  std::unique_ptr<ReservedMemory> memory;  // under every disk's names
+  std::vector<DiskNames> names;
+  std::unique_ptr<NameGroups> groups;  // filled by the workers as they read
   DiskPipeline<CollectedChunk> pipeline;
   Phase phase = Phase::Reading;
   bool cancelled = false;
-  // Every chunk taken from the pipeline, kept to the end: the names and
-  // titles stay in them. Those before taken_at are gathered.
-  std::deque<CollectedChunk> taken;
-  std::size_t taken_at = 0;
+  std::vector<CollectedChunk> taken;  // every chunk counted, in the order read
+  std::vector<CollectedChunk> ready;  // taken from the pipeline, those from ready_at on not yet counted
+  std::size_t ready_at = 0;
+  std::size_t collected = 0;
   bool all_read = false;
 
-  // Every collected name once (its text in its first chunk) with how many
-  // occurrences it has; every occurrence with its group; an open-addressing
-  // table from a name's hash to its group. Once all is read, `order` holds
-  // the occurrences of each group of two or more together, in the order
-  // read, a group's ending before `end`.
-  struct Group {
-    std::size_t hash = 0;
-    std::uint32_t chunk = 0, name_at = 0, name_size = 0;
-    std::uint32_t count = 0, end = 0;
-  };
+  // Once all is read: the groups of two or more in the order of their
+  // first occurrence, and `order`, their occurrences side by side in the
+  // order read, a group's ending before its `end`, each with what its row
+  // needs, so that listing reads them in one sweep.
   struct Occurrence {
-    std::uint32_t group = 0;
-    std::uint32_t disk = 0;
-    int dir_no = 0;
-    std::uint32_t chunk = 0;
-    std::uint32_t title_at = 0, title_size = 0;
+    const char* title;
+    std::uint32_t title_size;
+    std::uint32_t disk;
+    int dir_no;
   };
-  std::vector<Group> groups;
-  // Each slot: the hash's upper half, then group + 1; 0 for an empty slot.
-  std::vector<std::uint64_t> table;
-  std::vector<Occurrence> occurrences;
-  std::vector<std::uint32_t> order;
-  // Groups are numbered in the order of their first occurrence, the order
-  // they are listed in: the comparing walks them in turn.
-  std::uint32_t next_group = 0;
-  std::size_t compare_at = 0;  // the occurrences of the groups walked: the progress
+  struct Listed {
+    std::uint64_t first;
+    NameGroups::Ref group;
+  };
+  std::vector<Listed> listed;
+  std::vector<Occurrence> order;
+  std::size_t next_listed = 0;
   std::uint32_t list_at = 0, list_end = 0;  // the rows of a group being listed, in `order`
+  const char* list_name = nullptr;          // and its name
+  std::uint32_t list_name_size = 0;
+  std::size_t rows_made = 0;  // the comparing's progress, of order.size()
+  std::vector<std::vector<const std::string*>> paths;  // PathOf's, by disk
   std::vector<DiskFault> faults;
-
-  std::string_view NameOf(const Group& g) const { return taken[g.chunk].Text(g.name_at, g.name_size); }
-
-  static std::uint64_t Slot(std::size_t hash, std::uint32_t group) {
-    return (static_cast<std::uint64_t>(hash >> 32) << 32) | (group + 1);
-  }
-  static bool Tagged(std::uint64_t slot, std::size_t hash) { return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32); }
-
-  // Room for `names` names at half load.
-  void Reserve(std::size_t names) {
-    std::size_t size = 1024;
-    while (size < names * 2) size *= 2;
-    if (size <= table.size()) return;
-    std::vector<std::uint64_t> bigger;
-    bigger.reserve(size);
-    AdviseHugePages(bigger.data(), size * sizeof bigger[0]);
-    bigger.resize(size, 0);
-    const std::size_t mask = size - 1;
-    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-      std::size_t i = groups[g].hash & mask;
-      while (bigger[i] != 0) i = (i + 1) & mask;
-      bigger[i] = Slot(groups[g].hash, g);
-    }
-    table = std::move(bigger);
-  }
-
-  // The lookups of names further on, started ahead in three stages, each
-  // when the one before it has had time to arrive: the slot, the group it
-  // names, then that group's text.
-  void Prefetch(std::size_t hash) const { __builtin_prefetch(&table[hash & (table.size() - 1)]); }
-  const Group* SlotGroup(std::size_t hash) const {
-    const std::uint64_t slot = table[hash & (table.size() - 1)];
-    return slot != 0 && Tagged(slot, hash) ? &groups[static_cast<std::uint32_t>(slot & 0xFFFFFFFFu) - 1] : nullptr;
-  }
-  void PrefetchGroup(std::size_t hash) const {
-    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(g);
-  }
-  void PrefetchName(std::size_t hash) const {
-    if (const Group* g = SlotGroup(hash)) __builtin_prefetch(taken[g->chunk].bytes.data() + g->name_at);
-  }
-
-  std::uint32_t GroupOf(std::uint32_t chunk, const CollectedChunk::Item& item) {
-    const std::string_view name = taken[chunk].Text(item.name_at, item.name_size);
-    const std::size_t hash = item.hash;
-    if ((groups.size() + 1) * 2 > table.size()) Reserve(groups.size() + 1);
-    const std::size_t mask = table.size() - 1;
-    std::size_t i = hash & mask;
-    for (; table[i] != 0; i = (i + 1) & mask) {
-      if (!Tagged(table[i], hash)) continue;
-      const auto id = static_cast<std::uint32_t>(table[i] & 0xFFFFFFFFu) - 1;
-      const Group& g = groups[id];
-      if (g.hash == hash && NameOf(g) == name) return id;
-    }
-    const auto id = static_cast<std::uint32_t>(groups.size());
-    Group g;
-    g.hash = hash;
-    g.chunk = chunk;
-    g.name_at = item.name_at;
-    g.name_size = item.name_size;
-    groups.push_back(g);
-    table[i] = Slot(hash, id);
-    return id;
-  }
 
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
     DiskReading& disk = disks[index];
     if (!disk.Open(store, request.disks[index])) return;
+    DiskNames& kept = names[index];
     catalog::FileRecord record;
-    CollectedChunk kept;
-    kept.Reserve();
-    kept.disk = static_cast<std::uint32_t>(index);
+    CollectedChunk chunk;
+    chunk.disk = static_cast<std::uint32_t>(index);
+    NameGroups::Adder adder(*groups);
+    const auto keep = [&](std::string_view name, std::string_view title, int dir_no) {
+      const std::uint32_t i = kept.size();
+      KeptName& k = kept.Keep(name, title, dir_no);
+      adder.Add(k.Name(), (static_cast<std::uint64_t>(index) << 32) | i, &k.group);
+    };
     disk.ForEachRecord(
         [&](const DiskReading::Record& at) {
           if (at.wide) {
             const std::string_view name = at.wide->FileName(at.n);
             if (browse::DuplicateSearchChecks(request.mode, request.masks, name)) {
-              kept.Add(name, at.wide->FileTitle(at.n), at.wide->DirNo(at.n));
+              keep(name, at.wide->FileTitle(at.n), at.wide->DirNo(at.n));
             }
             return catalog::Status::Ok();
           }
           catalog::Status s = catalog::DecodeFileRecord(at.bytes, record);
           if (s && browse::DuplicateSearchChecks(request.mode, request.masks, record.Name)) {
-            kept.Add(record.Name, record.Title, record.DirNo);
+            keep(record.Name, record.Title, record.DirNo);
           }
           return s;
         },
         [&](int records) {
-          kept.records = records;
-          if (!out.Push(index, std::move(kept))) return false;
-          kept = CollectedChunk{};
-          kept.Reserve();
-          kept.disk = static_cast<std::uint32_t>(index);
+          chunk.records = records;
+          chunk.count = kept.size() - chunk.first;
+          adder.Flush();
+          if (!out.Push(index, CollectedChunk(chunk))) return false;
+          chunk.first = kept.size();
           return !out.cancelled();
         });
   }
 
-  void Gather(std::uint32_t at) {
-    const CollectedChunk& chunk = taken[at];
-    constexpr std::size_t kAhead = 16;
-    const std::size_t n = chunk.items.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k + kAhead < n) Prefetch(chunk.items[k + kAhead].hash);
-      if (k + kAhead / 2 < n) PrefetchGroup(chunk.items[k + kAhead / 2].hash);
-      if (k + kAhead / 4 < n) PrefetchName(chunk.items[k + kAhead / 4].hash);
-      const auto& item = chunk.items[k];
-      const std::uint32_t id = GroupOf(at, item);
-      occurrences.push_back({id, chunk.disk, item.dir_no, at, item.title_at, item.title_size});
-      ++groups[id].count;
-    }
-  }
-
-  // The occurrences of every group of two or more side by side, so that
-  // listing reads them in one sweep rather than hopping through the
-  // occurrences of all names.
+  // The groups of two or more in the order of their first occurrence, and
+  // their occurrences side by side, so that listing reads them in one
+  // sweep rather than hopping through the occurrences of all names.
   void Order() {
+    // Which groups have two or more, a bit each: small enough to stay in
+    // the cache while the sweep below asks it for every name.
+    std::vector<std::vector<std::uint64_t>> listed_bits(NameGroups::kShards);
+    for (std::uint32_t s = 0; s < NameGroups::kShards; ++s) {
+      const auto shard = groups->groups(s);
+      listed_bits[s].assign(shard.size() / 64 + 1, 0);
+      for (std::uint32_t i = 0; i < shard.size(); ++i) {
+        if (shard[i].count < 2) continue;
+        listed.push_back({shard[i].first, {s, i}});
+        listed_bits[s][i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.first < b.first; });
     std::uint32_t at = 0;
-    for (Group& g : groups) {
+    for (const Listed& l : listed) {
+      NameGroups::Group& g = (*groups)[l.group];
       g.end = at;
-      if (g.count >= 2) at += g.count;
+      at += g.count;
     }
     order.resize(at);
-    constexpr std::size_t kAhead = 16;
-    const std::size_t n = occurrences.size();
-    for (std::size_t o = 0; o < n; ++o) {
-      if (o + kAhead < n) __builtin_prefetch(&groups[occurrences[o + kAhead].group]);
-      Group& g = groups[occurrences[o].group];
-      if (g.count >= 2) order[g.end++] = static_cast<std::uint32_t>(o);
+    for (const CollectedChunk& chunk : taken) {
+      const DiskNames& kept = names[chunk.disk];
+      for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+        const NameGroups::Ref r = kept[i].group;
+        if ((listed_bits[r.shard][r.index / 64] >> (r.index % 64) & 1) == 0) continue;
+        const KeptName& k = kept[i];
+        order[(*groups)[r].end++] = {k.text + k.name_size, k.title_size, chunk.disk, k.dir_no};
+      }
     }
   }
 
-  // Lists from next_group on until about `max` names are examined or
-  // `max` rows made; a group cut there goes on at the next call.
-  void List(std::size_t max, std::vector<SearchRow>& rows) {
+  // Directory `dir_no` of disk `disk`, asked of the disk once: every
+  // worker is done, and DiskReading's own lock is then no more needed.
+  const std::string& PathOf(std::uint32_t disk, int dir_no) {
+    constexpr int kKept = 1 << 16;
+    if (dir_no < 0 || dir_no >= kKept) return disks[disk].Path(dir_no);
+    auto& known = paths[disk];
+    if (known.size() <= static_cast<std::size_t>(dir_no)) known.resize(static_cast<std::size_t>(dir_no) + 1, nullptr);
+    if (!known[dir_no]) known[dir_no] = &disks[disk].Path(dir_no);
+    return *known[dir_no];
+  }
+
+  // Lists from next_listed on until `max` rows are made, each handed to
+  // `row(name, disk, directory, title)`; a group cut there goes on at the
+  // next call.
+  template <class Row>
+  void List(std::size_t max, Row row) {
     max = std::max<std::size_t>(1, max);
     constexpr std::uint32_t kAhead = 8;
-    for (std::size_t examined = 0; rows.size() < max;) {
+    for (std::size_t made = 0; made < max; ++made) {
       if (list_at == list_end) {
-        if (next_group == groups.size() || examined >= max) return;
-        const Group& g = groups[next_group++];
-        compare_at += g.count;
-        examined += g.count;
-        if (g.count < 2) continue;
+        if (next_listed == listed.size()) return;
+        const NameGroups::Group& g = (*groups)[listed[next_listed++].group];
         list_at = g.end - g.count;
         list_end = g.end;
+        list_name = g.name;
+        list_name_size = g.name_size;
       }
-      if (list_at + kAhead < list_end) __builtin_prefetch(&occurrences[order[list_at + kAhead]]);
-      const Occurrence& occ = occurrences[order[list_at++]];
-      rows.push_back({std::string(NameOf(groups[occ.group])), request.disks[occ.disk].name,
-                      disks[occ.disk].Path(occ.dir_no), std::string(taken[occ.chunk].Text(occ.title_at, occ.title_size))});
+      if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
+      const Occurrence& o = order[list_at++];
+      // The group's copy of the name is in the cache already; each
+      // occurrence's lies with its own disk's names.
+      row(std::string_view(list_name, list_name_size), std::string_view(request.disks[o.disk].name),
+          std::string_view(PathOf(o.disk, o.dir_no)), std::string_view(o.title, o.title_size));
+      ++rows_made;
     }
   }
 
-  bool listed_all() const { return next_group == groups.size() && list_at == list_end; }
+  bool listed_all() const { return next_listed == listed.size() && list_at == list_end; }
 };
 
 DuplicateSearch::DuplicateSearch() : state_(std::make_unique<State>()) {}
@@ -284,54 +267,74 @@ std::unique_ptr<DuplicateSearch> DuplicateSearch::Start(const catalog::CatalogSt
   st.store = store;
   for (const auto& d : request.disks) st.total += std::max(0, d.file_count);
   st.disks.resize(request.disks.size());
+  st.paths.resize(request.disks.size());
   st.request = std::move(request);
-  // Room for as many names as there are records: the tables never move
-  // as they fill (no long step while a window waits), and pages are taken
-  // only as they fill.
-  st.occurrences.reserve(static_cast<std::size_t>(st.total));
-  st.groups.reserve(static_cast<std::size_t>(st.total));
-  AdviseHugePages(st.occurrences.data(), st.occurrences.capacity() * sizeof st.occurrences[0]);
-  AdviseHugePages(st.groups.data(), st.groups.capacity() * sizeof st.groups[0]);
-  st.Reserve(static_cast<std::size_t>(st.total));
+  // Room for as many names as there are records, the table's and each
+  // disk's, taken at once: nothing grows (no long step while a window
+  // waits), and pages are taken only as they fill.
+  std::size_t room = 0;
+  for (const auto& d : st.request.disks) room += DiskNames::Room(d.file_count);
+  st.memory = std::make_unique<ReservedMemory>(room);
+  st.names.resize(st.request.disks.size());
+  room = 0;
+  for (std::size_t i = 0; i < st.names.size(); ++i) {
+    st.names[i].Place(st.memory->data() + room, st.request.disks[i].file_count);
+    room += DiskNames::Room(st.request.disks[i].file_count);
+  }
+  st.groups = std::make_unique<NameGroups>(static_cast<std::size_t>(st.total));
   st.pipeline.Start(st.request.disks.size(), st.request.threads,
                     [&st](std::size_t disk, DiskPipeline<CollectedChunk>& p) { st.ReadDisk(disk, p); });
   return search;
 }
 
 SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::milliseconds wait) {
+  std::vector<SearchRow> rows;
+  SearchStep step = Step(max_names, wait, [&rows](std::string_view name, std::string_view disk,
+                                                  std::string_view directory, std::string_view title) {
+    rows.push_back({std::string(name), std::string(disk), std::string(directory), std::string(title)});
+  });
+  step.rows = std::move(rows);
+  return step;
+}
+
+SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::milliseconds wait, const RowTexts& each) {
   State& st = *state_;
   SearchStep step;
   if (st.cancelled) return step;
   if (st.phase == Phase::Reading) {
-    // The names gathered a slice at a time, so the window's tick stays short.
-    if (st.taken_at == st.taken.size() && !st.all_read) {
-      std::vector<CollectedChunk> ready;
-      st.all_read = st.pipeline.Take(ready, wait);
-      for (auto& c : ready) st.taken.push_back(std::move(c));
+    // The workers have put each chunk's names in their groups already;
+    // the chunks are still counted a slice at a time, so that the window
+    // shows the reading's progress as it goes.
+    if (st.ready_at == st.ready.size() && !st.all_read) {
+      st.ready.clear();
+      st.ready_at = 0;
+      st.all_read = st.pipeline.Take(st.ready, wait);
     }
-    for (std::size_t names = 0; st.taken_at < st.taken.size() && names < max_names; ++st.taken_at) {
-      names += st.taken[st.taken_at].items.size();
-      st.read += st.taken[st.taken_at].records;
-      st.Gather(static_cast<std::uint32_t>(st.taken_at));
+    for (std::size_t names = 0; st.ready_at < st.ready.size() && names < max_names; ++st.ready_at) {
+      const CollectedChunk& c = st.ready[st.ready_at];
+      names += c.count;
+      st.read += c.records;
+      st.collected += c.count;
+      st.taken.push_back(c);
     }
-    if (!st.all_read || st.taken_at < st.taken.size()) {
+    if (!st.all_read || st.ready_at < st.ready.size()) {
       step.progress = {std::min(st.read, st.total), st.total};
       return step;
     }
     st.Order();
     st.phase = Phase::Comparing;
-    step.progress = {0, static_cast<std::int64_t>(st.occurrences.size())};
+    step.progress = {0, static_cast<std::int64_t>(st.order.size())};
     return step;
   }
   if (st.phase == Phase::Comparing) {
-    st.List(max_names, step.rows);
+    st.List(max_names, each);
     if (st.listed_all()) {
       st.phase = Phase::Finished;
       st.faults = FaultsOf(st.disks);
     }
   }
   step.finished = st.phase == Phase::Finished;
-  step.progress = {static_cast<std::int64_t>(st.compare_at), static_cast<std::int64_t>(st.occurrences.size())};
+  step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order.size())};
   return step;
 }
 
@@ -341,7 +344,7 @@ void DuplicateSearch::Cancel() {
 }
 
 DuplicateSearch::Phase DuplicateSearch::phase() const { return state_->phase; }
-std::size_t DuplicateSearch::collected() const { return state_->occurrences.size(); }
+std::size_t DuplicateSearch::collected() const { return state_->collected; }
 const std::vector<DiskFault>& DuplicateSearch::faults() const { return state_->faults; }
 
 }  // namespace vu::search

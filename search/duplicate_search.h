@@ -5,14 +5,16 @@
 // occurrence in the order read (disks in the order given, records in
 // number order).
 //
-// Two phases: reading (workers over the disks, names gathered in disk
-// order into a table from each name to its occurrences), then listing the
-// groups from that table, which Step hands over a slice at a time.
+// Two phases: reading (workers over the disks, each putting the names it
+// reads into a table from each name to its group), then listing the groups
+// in order from that table, which Step hands over a slice at a time.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "browse/pattern_list.h"
@@ -45,10 +47,16 @@ class DuplicateSearch {
 
   // Reading: takes up to about `max_names` of the names ready (waiting up
   // to `wait` when none is).
-  // Comparing: lists the groups of about `max_names` collected names, at
-  // most `max_names` rows.
-  // The progress is that of the phase the step ends in.
+  // Comparing: lists the next `max_names` rows of the groups.
+  // The progress is that of the phase the step ends in: the records read,
+  // then the rows listed.
   SearchStep Step(std::size_t max_names = 20000, std::chrono::milliseconds wait = {});
+  // The same for a caller that reads each row once (zumora dupes): every
+  // row of the step goes to `each` as its four texts, valid during the
+  // call, instead of into the step's rows.
+  using RowTexts =
+      std::function<void(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title)>;
+  SearchStep Step(std::size_t max_names, std::chrono::milliseconds wait, const RowTexts& each);
   void Cancel();
 
   Phase phase() const;

@@ -1,8 +1,6 @@
 #include "search/name_search.h"
 
 #include <atomic>
-#include <climits>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -40,33 +38,30 @@ struct NameSearch::State {
   std::optional<LikePattern> pattern;
   std::vector<DiskReading> disks;
   std::int64_t total = 0;
-  // A wide disk of many records is read in pieces by several workers at
-  // once. Its checks are spread the same way: a check unit for each piece
-  // sums and checks a share of the disk (the first to come opens it), the
-  // last one to end tells whether it is sound, and the disk's pieces are
-  // read only then. A disk of one piece is opened and checked by it.
+  // A disk of many records is read in pieces by several workers at once,
+  // each piece one part of the disk's check. A piece of a wide disk checks
+  // its records a run at a time and reads each run at once, while its bytes
+  // are at hand, holding back the rows it finds; the last piece of the disk
+  // to end asks whether the whole disk is sound, and only then hands over
+  // the rows of every piece, in their order. A disk that is not wide is
+  // read whole by its first piece.
   static constexpr int kPieceRecords = 64 * 1024;
   struct Piece {
     std::size_t disk = 0;
-    int from = 1;  // the first record; pieces after a disk's first have from > 1
-    int to = INT_MAX;
-    int check = -1;  // a check unit: the part of the disk it checks, of `parts`
-    int parts = 0;
+    int part = 0;
+    int parts = 1;
   };
   std::vector<Piece> pieces;
+  std::vector<std::size_t> first_piece;             // of each disk
   std::unique_ptr<std::once_flag[]> opening;
-  std::vector<char> opened;
-  std::vector<char> split;                          // the disk has check units
-  std::unique_ptr<std::atomic<int>[]> parts_left;  // its check units not yet ended
-  std::vector<char> checked;                        // they have all ended; under check_lock
-  std::unique_ptr<std::atomic<int>[]> reads_left;  // its pieces not yet ended
-  std::mutex check_lock;
-  std::condition_variable check_ended;
+  std::unique_ptr<std::atomic<int>[]> parts_left;  // the disk's pieces not yet ended
   // The rows of a run of records of one disk, and how many records it covered.
   struct Run {
     std::vector<SearchRow> rows;
     int records = 0;
   };
+  std::vector<Run> held;                // each piece's rows, held back
+  std::vector<std::vector<int>> held_dirs;  // the folder of each, its path found when handed over
   DiskPipeline<Run> pipeline;
   std::deque<Run> runs;       // taken from the pipeline, not yet handed over
   std::size_t row_at = 0;     // the next row of runs.front()
@@ -76,91 +71,86 @@ struct NameSearch::State {
   bool faults_known = false;
   std::vector<DiskFault> faults;
 
-  // Splits every disk into pieces, and gives the order the workers begin
-  // them in: every check unit first, so none is left waiting behind a piece
-  // that waits for it, then each disk's first piece before any other, so
-  // the disks are opened side by side. The output keeps the units' order:
-  // a disk's check units, then its pieces.
-  std::vector<std::size_t> MakePieces() {
+  // Splits every disk into pieces, begun in their order: a disk's pieces
+  // one after another, so that only the disks the workers are on are open
+  // (each holds its files open until it ends) and the first rows come
+  // early.
+  void MakePieces() {
     const std::size_t disk_count = request.disks.size();
-    std::vector<std::size_t> checks, firsts, rest;
     parts_left = std::make_unique<std::atomic<int>[]>(disk_count);
-    reads_left = std::make_unique<std::atomic<int>[]>(disk_count);
-    split.assign(disk_count, 0);
-    checked.assign(disk_count, 0);
+    first_piece.assign(disk_count, 0);
     for (std::size_t d = 0; d < disk_count; ++d) {
       const int count = request.disks[d].file_count;
       const int parts = count > kPieceRecords ? (count - 1) / kPieceRecords + 1 : 1;
       parts_left[d] = parts;
-      reads_left[d] = parts;
-      if (parts > 1) {
-        split[d] = 1;
-        for (int part = 0; part < parts; ++part) {
-          checks.push_back(pieces.size());
-          pieces.push_back({d, 1, 0, part, parts});
-        }
-      }
-      for (int from = 1;; from += kPieceRecords) {
-        const bool last = count - from < kPieceRecords;
-        (from == 1 ? firsts : rest).push_back(pieces.size());
-        pieces.push_back({d, from, last ? INT_MAX : from + kPieceRecords - 1});
-        if (last) break;
-      }
+      first_piece[d] = pieces.size();
+      for (int part = 0; part < parts; ++part) pieces.push_back({d, part, parts});
     }
     opening = std::make_unique<std::once_flag[]>(disk_count);
-    opened.assign(disk_count, 0);
-    checks.insert(checks.end(), firsts.begin(), firsts.end());
-    checks.insert(checks.end(), rest.begin(), rest.end());
-    return checks;
-  }
-
-  void CheckPart(const Piece& piece) {
-    const std::size_t index = piece.disk;
-    DiskReading& disk = disks[index];
-    std::call_once(opening[index], [&] { disk.Begin(store, request.disks[index], piece.parts); });
-    disk.CheckPart(piece.check);
-    if (parts_left[index].fetch_sub(1) != 1) return;
-    opened[index] = disk.Finish();
-    {
-      std::lock_guard hold(check_lock);
-      checked[index] = 1;
-    }
-    check_ended.notify_all();
-  }
-
-  // Whether the disk is there to read, once its check units have ended;
-  // false too when the search is cancelled before they do.
-  bool WaitForCheck(std::size_t index, const DiskPipeline<Run>& out) {
-    std::unique_lock hold(check_lock);
-    while (!checked[index]) {
-      if (out.cancelled()) return false;
-      check_ended.wait_for(hold, std::chrono::milliseconds(20));
-    }
-    return opened[index];
+    held.resize(pieces.size());
+    held_dirs.resize(pieces.size());
   }
 
   void ScanPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
     const Piece& piece = pieces[piece_index];
-    if (piece.check >= 0) return CheckPart(piece);
-    ReadPiece(piece_index, out);
-    if (reads_left[piece.disk].fetch_sub(1) == 1) disks[piece.disk].ReleaseRecords();
+    DiskReading& disk = disks[piece.disk];
+    std::call_once(opening[piece.disk], [&] { disk.Begin(store, request.disks[piece.disk], piece.parts, true); });
+    if (disk.checking()) return ReadWidePart(piece_index, out);
+    // Not wide, or refused before its parts: the first piece says which.
+    if (piece.part == 0 && disk.Finish()) ReadWhole(piece_index, out);
   }
 
-  void ReadPiece(std::size_t piece_index, DiskPipeline<Run>& out) {
+  void ReadWidePart(std::size_t piece_index, DiskPipeline<Run>& out) {
     const Piece& piece = pieces[piece_index];
     const std::size_t index = piece.disk;
     DiskReading& disk = disks[index];
-    if (!split[index]) {
-      std::call_once(opening[index], [&] { opened[index] = disk.Open(store, request.disks[index]); });
-      if (!opened[index]) return;
-    } else if (!WaitForCheck(index, out)) {
-      return;
+    const bool by_name = request.field == SearchField::Name;
+    int from = 1, to = 0;
+    disk.PartRecords(piece.part, from, to);
+    to = std::min(to, request.disks[index].file_count);
+    TextMatch match(*pattern);
+    Run& run = held[piece_index];
+    std::vector<int>& dirs = held_dirs[piece_index];
+    catalog::WideView::Check::Run w;
+    for (int first = from; first <= to && !out.cancelled(); first += DiskReading::kRunRecords) {
+      const int end = std::min(to, first + DiskReading::kRunRecords - 1);
+      if (!disk.CheckUpTo(piece.part, end, w)) break;
+      for (int n = first; n <= end; ++n) {
+        if (!match.Matches(by_name ? w.FileName(n) : w.FileTitle(n))) continue;
+        run.rows.push_back({std::string(w.FileName(n)), request.disks[index].name, {}, std::string(w.FileTitle(n))});
+        dirs.push_back(w.DirNo(n));
+      }
+      run.records += end - first + 1;
     }
-    // A disk that is not wide is read whole by its first piece: its records
-    // can fail, and a failure ends the disk there.
-    const bool wide = disk.records().wide() != nullptr;
-    if (!wide && piece.from > 1) return;
-    const int to = wide ? piece.to : INT_MAX;
+    disk.EndPart(piece.part);
+    if (parts_left[index].fetch_sub(1, std::memory_order_acq_rel) == 1) HandOver(index, piece_index, out);
+  }
+
+  // By the last piece of a wide disk to end: the disk's verdict, then, if
+  // it is sound, the rows of all its pieces in their order, handed over as
+  // this piece's (the others end with none).
+  void HandOver(std::size_t index, std::size_t piece_index, DiskPipeline<Run>& out) {
+    DiskReading& disk = disks[index];
+    const bool sound = disk.Finish() && disk.records().wide() != nullptr;
+    const std::size_t end = first_piece[index] + static_cast<std::size_t>(pieces[piece_index].parts);
+    for (std::size_t p = first_piece[index]; p < end; ++p) {
+      Run run = std::move(held[p]);
+      const std::vector<int> dirs = std::move(held_dirs[p]);
+      if (!sound) continue;
+      // Rows come in record order, a folder's rows one after another.
+      const std::string* path = nullptr;
+      for (std::size_t r = 0; r < run.rows.size(); ++r) {
+        if (r == 0 || dirs[r] != dirs[r - 1]) path = &disk.Path(dirs[r]);
+        run.rows[r].directory = *path;
+      }
+      if (!out.Push(piece_index, std::move(run))) break;
+    }
+    disk.ReleaseRecords();
+  }
+
+  void ReadWhole(std::size_t piece_index, DiskPipeline<Run>& out) {
+    const std::size_t index = pieces[piece_index].disk;
+    DiskReading& disk = disks[index];
     const std::size_t offset = request.field == SearchField::Name ? 0 : 152;
     const std::size_t size = request.field == SearchField::Name ? catalog::kNameField : catalog::kTitleField;
     char32_t folded[kMaxFieldChars];
@@ -169,7 +159,6 @@ struct NameSearch::State {
     catalog::FileRecordNumbers numbers;
     std::vector<SearchRow> rows;
     disk.ForEachRecord(
-        piece.from, to,
         [&](const DiskReading::Record& at) {
           if (at.wide) {
             const catalog::WideView& w = *at.wide;
@@ -195,6 +184,7 @@ struct NameSearch::State {
           rows.clear();
           return !out.cancelled();
         });
+    disk.ReleaseRecords();
   }
 };
 
@@ -215,9 +205,9 @@ catalog::Status NameSearch::Start(const catalog::CatalogStore& store, NameSearch
   st.disks.resize(request.disks.size());
   st.request = std::move(request);
   const int threads = st.request.threads;
-  std::vector<std::size_t> order = st.MakePieces();
+  st.MakePieces();
   st.pipeline.Start(st.pieces.size(), threads,
-                    [&st](std::size_t piece, DiskPipeline<State::Run>& p) { st.ScanPiece(piece, p); }, std::move(order));
+                    [&st](std::size_t piece, DiskPipeline<State::Run>& p) { st.ScanPiece(piece, p); });
   out = std::move(search);
   return catalog::Status::Ok();
 }

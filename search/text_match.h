@@ -8,6 +8,7 @@
 // are the same either way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ class TextMatch {
   // they are tested on any text's end bytes before the rest.
   bool closing_ = false;
   bool opening_ = false;
+  // The same tests on eight bytes at once, for a run of at most eight: the
+  // run's bytes where they lie among the first (opening) or last
+  // (closing) eight of a text, and which of those bytes they are.
+  struct Word {
+    std::uint64_t bytes = 0;
+    std::uint64_t mask = 0;  // 0: the run is longer
+  };
+  Word opening_word_, closing_word_;
   std::u32string chars_;
 };
 

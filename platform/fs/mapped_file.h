@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,14 @@ class MappedFile {
   // errno value or a NotAFile (regular_file.h), never blocking. The file
   // must not be cut shorter while it is mapped: the writers of the catalog
   // replace files by renaming and never truncate one in place.
-  int Open(const std::string& path);
+  int Open(const std::string& path, bool keep_descriptor = false);
   void Close();
+
+  // Copies `n` bytes at `at` into `out`: with the descriptor kept, by
+  // pread, which copies them out of the page cache for less than faulting
+  // the mapped pages in and unmapping them costs when many threads read;
+  // else (or should pread fail) from the mapping.
+  void ReadAt(std::uint64_t at, std::size_t n, char* out) const;
 
   std::string_view bytes() const { return {data_, size_}; }
   const char* data() const { return data_; }
@@ -32,6 +39,7 @@ class MappedFile {
  private:
   const char* data_ = nullptr;
   std::size_t size_ = 0;
+  int fd_ = -1;
 };
 
 }  // namespace vu::fs

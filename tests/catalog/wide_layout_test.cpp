@@ -18,6 +18,26 @@ namespace {
 
 namespace fx = fixture::wide;
 
+// A copier that reads `bytes` as a file's descriptor would.
+CopyBytes CopyFrom(const std::string& bytes) {
+  return [&bytes](std::uint64_t at, std::size_t n, char* out) { bytes.copy(out, n, at); };
+}
+
+// The file with record n's title set to "free room", written where an edit
+// writes it: after the last text, its sums made to match.
+std::string TitleInFreeRoom(std::string s, int n) {
+  WideView v;
+  EXPECT_TRUE(v.Open(s));
+  const std::size_t record = 72 + (fx::kDirs + 1) * 16 + static_cast<std::size_t>(n - 1) * 40;
+  const std::size_t text_at = 72 + (fx::kDirs + 1) * 16 + fx::kFiles * 40;
+  s.replace(text_at + v.text_used(), 9, "free room");
+  fixture::PutInt(s, record + 20, 4, static_cast<std::uint32_t>(v.text_used()));
+  fixture::PutInt(s, record + 24, 4, 9);
+  fixture::PutInt(s, 48, 4, fx::Crc(std::string_view(s).substr(72)));
+  fixture::PutInt(s, 68, 4, fx::Crc(std::string_view(s).substr(0, 68)));
+  return s;
+}
+
 WideDisk FixtureDisk() {
   WideView v;
   EXPECT_TRUE(v.Open(fx::DiskBytes().wide));
@@ -185,16 +205,30 @@ TEST(WideFile, DamagedFilesAreRefused) {
     EXPECT_NE(s.error.find(c.names), std::string::npos) << c.what << ": " << s.error;
     EXPECT_EQ(v.file_count(), 0) << c.what;
     // Checked in parts, whatever their number and the order they run in,
-    // the file gets the same answer.
+    // whole or in runs of records, read in place or copied out, the file
+    // gets the same answer.
     for (int parts : {2, 7, 64}) {
-      WideView::Check check;
-      if (check.Begin(bytes, parts, "WIDE/wide.dat")) {
-        for (int part = parts - 1; part >= 0; --part) check.Part(part);
+      for (int run : {0, 1, 333}) {
+        WideView::Check check;
+        if (check.Begin(bytes, parts, "WIDE/wide.dat")) {
+          if (run == 333) check.CopyThrough(CopyFrom(bytes));
+          for (int part = parts - 1; part >= 0; --part) {
+            if (run == 0) {
+              check.Part(part);
+              continue;
+            }
+            int from = 0, to = 0;
+            check.PartRecords(part, from, to);
+            WideView::Check::Run checked;
+            for (int n = from + run - 1; n < to + run && check.CheckUpTo(part, n, checked); n += run) {}
+            check.EndPart(part);
+          }
+        }
+        WideView parted;
+        const Status p = check.Finish(parted);
+        EXPECT_EQ(p.error, s.error) << c.what << ", " << parts << " parts, runs of " << run;
+        EXPECT_EQ(parted.file_count(), 0) << c.what;
       }
-      WideView parted;
-      const Status p = check.Finish(parted);
-      EXPECT_EQ(p.error, s.error) << c.what << ", " << parts << " parts";
-      EXPECT_EQ(parted.file_count(), 0) << c.what;
     }
   }
 }
@@ -209,6 +243,38 @@ TEST(WideFile, ASoundFileCheckedInPartsOpens) {
     ASSERT_TRUE(check.Finish(v)) << parts << " parts";
     EXPECT_EQ(v.file_count(), fx::kFiles);
     EXPECT_EQ(v.FileName(fx::kFiles), "f2100_109.txt");
+  }
+  // In runs copied out, the parts cover every record once, and each run
+  // gives its records' texts as soon as it is checked, from the copy or,
+  // for a text outside it (a title written into the free room), from the
+  // file.
+  WideView whole;
+  ASSERT_TRUE(whole.Open(good));
+  for (const std::string& bytes : {good, TitleInFreeRoom(good, 7)}) {
+    WideView::Check check;
+    ASSERT_TRUE(check.Begin(bytes, 3));
+    check.CopyThrough(CopyFrom(bytes));
+    int next = 1;
+    for (int part = 0; part < 3; ++part) {
+      int from = 0, to = 0;
+      check.PartRecords(part, from, to);
+      EXPECT_EQ(from, next);
+      WideView::Check::Run run;
+      for (int n = from; n <= to; n += 1000) {
+        const int end = std::min(to, n + 999);
+        ASSERT_TRUE(check.CheckUpTo(part, end, run));
+        for (int i = n; i <= end; ++i) {
+          ASSERT_EQ(run.FileName(i), whole.FileName(i)) << i;
+          ASSERT_EQ(run.FileTitle(i), i == 7 && bytes != good ? "free room" : whole.FileTitle(i)) << i;
+          ASSERT_EQ(run.DirNo(i), whole.DirNo(i)) << i;
+        }
+      }
+      check.EndPart(part);
+      next = to + 1;
+    }
+    EXPECT_EQ(next, fx::kFiles + 1);
+    WideView v;
+    EXPECT_TRUE(check.Finish(v));
   }
 }
 

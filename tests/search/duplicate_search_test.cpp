@@ -137,6 +137,23 @@ TEST_F(DuplicateSearchTest, ThreeDisksOfTwentyThousandSharedNames) {
   }
 }
 
+TEST_F(DuplicateSearchTest, NamesAndTitlesLongerThanTheRoomSetAsideForThemKeepTheirTexts) {
+  // Each record's name and title fill most of their fields, far more than
+  // the search sets aside per record; every row still has both whole.
+  std::vector<FixtureDisk> disks = {{"L", {}, {}}, {"M", {}, {}}};
+  std::vector<std::string> want;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = std::string(140, 'N') + std::to_string(i);
+    for (auto& d : disks) {
+      const std::string title = d.name + std::string(150, 't') + std::to_string(i);
+      d.files.push_back({name, 0, title});
+      want.push_back(name + "|" + d.name + "|\\|" + title);
+    }
+  }
+  WriteCatalog(dir_.path(), disks);
+  EXPECT_EQ(Dupes(Request(1, {}, DisksOf(disks), 2)), want);
+}
+
 TEST_F(DuplicateSearchTest, ADiskThatCannotBeReadIsNamedAndTheRestCompared) {
   fs::remove_all(dir_.path() / "B");
   fs::remove(dir_.path() / "C" / "dir.dat");

@@ -21,6 +21,9 @@ TEST(TextMatchTest, AgreesWithTheFullFoldOnEveryNameAndPattern) {
   const std::vector<std::string> patterns = {
       "*.conf", "*.CONF", "read*", "readme", "*me.t*", "a*a", "aa*aa", "*ab*ab*", "*[*]*", "?.c*", "#*", "*",
       "*s*", "*i*", "ß*", "*ǅ*", "*表*", "[a-c]*x", "*.conf?", "ab", "*ｘ*", "*ẞ*", "i*", "s", "*.c?nf", "*f",
+      // ends of up to eight bytes are tested eight bytes at once, letters
+      // beside the bytes just before and after them
+      "*longname", "readme.t*", "*@`{~xy", "@`{~xy*", "*.longnames",
   };
   const std::vector<std::string> names = {
       "", "a", "aa", "aaa", "aaaa", "a.conf", "A.CONF", "x.conf.bak", ".conf", "conf", "README", "readme.txt",
@@ -31,6 +34,8 @@ TEST(TextMatchTest, AgreesWithTheFullFoldOnEveryNameAndPattern) {
       // ASCII ends beside characters that are not, and bytes that are no
       // character, before and after them
       "ı.conX", "表.conf", "readı", "ıread", "\xe3.conf", "\xe3\x81.conf", "conf\xff", "x.con\xe3", "ſ", "s",
+      "LONGNAME", "x.LongName", "表longname", "ſlongname", "ReadMe.Txt.bak", "readme.ſ", "ab@`{~XY", "@`{~xY.ab",
+      "ab@@[~xy", "ab`@{~xy", "表@`{~xy", "@`{~xy",
   };
   std::u32string folded;
   for (const std::string& p : patterns) {
