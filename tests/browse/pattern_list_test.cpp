@@ -434,7 +434,9 @@ TEST_F(PatternFileTest, AWriterKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       ASSERT_TRUE(WIFEXITED(status));
       const bool killed = WEXITSTATUS(status) == catalog::ops::kFaultExitCode;
-      if (!killed) EXPECT_EQ(WEXITSTATUS(status), 0);
+      if (!killed) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+      }
       const std::string now = Bytes(w.file);
       EXPECT_TRUE(now == before || now == after) << now;
 

@@ -231,7 +231,9 @@ TEST(WideQuickEdit, EveryReaderSeesTheEditedWholeDisk) {
       EXPECT_EQ(entry.FreeBytes, files.FreeBytes);
       // A title where there is room is written in place.
       const bool titles = std::all_of(c.edits.begin(), c.edits.end(), [](const Edit& e) { return e.kind == Kind::Title; });
-      if (start != Start::VersionOne && titles) EXPECT_EQ(after.size(), before.size());
+      if (start != Start::VersionOne && titles) {
+        EXPECT_EQ(after.size(), before.size());
+      }
       std::vector<std::string> findings;
       ASSERT_TRUE(CheckCatalog(store, {}, findings));
       EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);

@@ -149,7 +149,9 @@ TEST_F(ZumoraNotAFile, EveryCommandAnswersAtOnceNamesTheFileAndChangesNothing) {
         EXPECT_LT(took, std::chrono::seconds(1));
         ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
         EXPECT_FALSE(sfs::exists(sfs::symlink_status(nowhere))) << "written through the link";
-        if (MustFail(name.path, kind, args)) EXPECT_EQ(r.status, 1) << r.out << r.err;
+        if (MustFail(name.path, kind, args)) {
+          EXPECT_EQ(r.status, 1) << r.out << r.err;
+        }
         if (r.status == 0) continue;
 
         const std::string file = sfs::path(name.path).filename().string();

@@ -76,7 +76,9 @@ TEST_F(ZumoraWide, EveryReaderSeesTheWholeDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Result r = Run(c.args);
-    if (c.args[0] != "dupes") EXPECT_EQ(r.status, 0) << r.err;
+    if (c.args[0] != "dupes") {
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
     c.expect(r);
   }
 }

@@ -826,8 +826,12 @@ TEST_F(FsTest, ScanListerSeesEntriesAsTheyAre) {
   std::vector<DirEntry> followed;
   ASSERT_EQ(ListDirectory(dir_, followed), FsError::None);
   for (const DirEntry& e : followed) {
-    if (e.name == "ld") EXPECT_TRUE(e.attributes & kDirectory);
-    if (e.name == "l") EXPECT_EQ(e.size, 3u);
+    if (e.name == "ld") {
+      EXPECT_TRUE(e.attributes & kDirectory);
+    }
+    if (e.name == "l") {
+      EXPECT_EQ(e.size, 3u);
+    }
   }
 }
 

@@ -73,7 +73,9 @@ TEST_F(RegularFile, RefusesWhatIsNotAFileAtOnceWhateverTheWayItIsOpened) {
       if (kind == NotAFile::DanglingLink && (way.flags & O_CREAT) && follow) {
         // O_EXCL never follows the link; without it, the open makes the
         // file it points at: callers that create pass O_NOFOLLOW.
-        if (way.flags & O_EXCL) EXPECT_EQ(err, EEXIST);
+        if (way.flags & O_EXCL) {
+          EXPECT_EQ(err, EEXIST);
+        }
         sfs::remove(nowhere);
         continue;
       }
