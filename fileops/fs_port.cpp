@@ -9,9 +9,14 @@ FsError FsPort::Stat(const std::string& path, fs::Node& out) { return fs::StatNo
 FsError FsPort::List(const std::string& dir, std::vector<fs::Node>& out) {
   return fs::ListNodes(dir, out);
 }
+FsError FsPort::ListKinds(const std::string& dir, const fs::FolderRef& in,
+                          std::vector<fs::Node>& out, fs::FolderRef& kept) {
+  return fs::ListKinds(dir, in, out, kept);
+}
 FsError FsPort::OpenCopy(const std::string& from, const std::string& to, bool overwrite,
-                         bool name_free, std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why) {
-  return fs::FileCopy::Open(from, to, overwrite, out, &why, staging_, name_free);
+                         bool name_free, const fs::CopyFolders& in,
+                         std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why) {
+  return fs::FileCopy::Open(from, to, overwrite, out, &why, staging_, name_free, in);
 }
 FsError FsPort::CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done) {
   return copy.Step(max_bytes, done);
@@ -21,9 +26,12 @@ FsError FsPort::FinishCopyAside(fs::FileCopy& copy, std::string& tmp) { return c
 FsError FsPort::CopyLink(const std::string& from, const std::string& to) {
   return fs::CopyLink(from, to);
 }
-FsError FsPort::MakeDir(const std::string& path) { return fs::MakePrivateDirectory(path); }
-FsError FsPort::FinishDir(const std::string& from, const std::string& to) {
-  return fs::CopyFolderAttributes(from, to);
+FsError FsPort::MakeDir(const std::string& path, const fs::FolderRef& in) {
+  return fs::MakePrivateDirectory(path, in);
+}
+FsError FsPort::FinishDir(const std::string& from, const std::string& to,
+                          const fs::CopyFolders& open) {
+  return fs::CopyFolderAttributes(from, to, open);
 }
 FsError FsPort::Rename(const std::string& from, const std::string& to, bool& cross_device) {
   return fs::RenameNew(from, to, cross_device);

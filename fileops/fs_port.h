@@ -20,18 +20,26 @@ class FsPort {
   virtual fs::FsError Lstat(const std::string& path, fs::Node& out);
   virtual fs::FsError Stat(const std::string& path, fs::Node& out);
   virtual fs::FsError List(const std::string& dir, std::vector<fs::Node>& out);
+  // The tree copy's listing: kinds alone, the folder kept open for its
+  // entries (fs::ListKinds); `in` holds `dir`, where the walk has it.
+  virtual fs::FsError ListKinds(const std::string& dir, const fs::FolderRef& in,
+                                std::vector<fs::Node>& out, fs::FolderRef& kept);
 
-  // `name_free`: the copy made the folder of `to` just now (fs::FileCopy::Open).
+  // `name_free`: the copy made the folder of `to` just now; `in`: the open
+  // folders that hold `from` and `to` (fs::FileCopy::Open).
   virtual fs::FsError OpenCopy(const std::string& from, const std::string& to, bool overwrite,
-                               bool name_free, std::unique_ptr<fs::FileCopy>& out,
-                               fs::CopyRefusal& why);
+                               bool name_free, const fs::CopyFolders& in,
+                               std::unique_ptr<fs::FileCopy>& out, fs::CopyRefusal& why);
   virtual fs::FsError CopyStep(fs::FileCopy& copy, std::uint64_t max_bytes, bool& done);
   virtual fs::FsError FinishCopy(fs::FileCopy& copy);
   virtual fs::FsError FinishCopyAside(fs::FileCopy& copy, std::string& tmp);
   virtual fs::FsError CopyLink(const std::string& from, const std::string& to);
 
-  virtual fs::FsError MakeDir(const std::string& path);  // mode 0700
-  virtual fs::FsError FinishDir(const std::string& from, const std::string& to);
+  // Mode 0700; `in` holds it, where the walk has that folder open.
+  virtual fs::FsError MakeDir(const std::string& path, const fs::FolderRef& in);
+  // `open`: the two folders themselves, where the walk holds them.
+  virtual fs::FsError FinishDir(const std::string& from, const std::string& to,
+                                const fs::CopyFolders& open);
   virtual fs::FsError Rename(const std::string& from, const std::string& to, bool& cross_device);
   // A rename that replaces a file at `to`.
   virtual fs::FsError Replace(const std::string& from, const std::string& to);

@@ -52,7 +52,7 @@ void MoveUndo::Failed(const std::string& path, FsError e) {
 FsError MoveUndo::CopyBack(const std::string& from, const std::string& to) {
   std::unique_ptr<fs::FileCopy> copy;
   fs::CopyRefusal why = fs::CopyRefusal::None;
-  if (FsError e = fs_.OpenCopy(from, to, /*overwrite=*/false, /*name_free=*/false, copy, why); e != FsError::None) return e;
+  if (FsError e = fs_.OpenCopy(from, to, /*overwrite=*/false, /*name_free=*/false, {}, copy, why); e != FsError::None) return e;
   for (bool done = false; !done;)
     if (FsError e = fs_.CopyStep(*copy, std::uint64_t{1} << 30, done); e != FsError::None) return e;
   return fs_.FinishCopy(*copy);
@@ -63,11 +63,11 @@ void MoveUndo::Run(const Action& a) {
   switch (a.kind) {
     case Kind::RestoreFile: e = CopyBack(a.path, a.back); break;
     case Kind::RestoreLink: e = fs_.CopyLink(a.path, a.back); break;
-    case Kind::RestoreFolder: e = fs_.MakeDir(a.back); break;
+    case Kind::RestoreFolder: e = fs_.MakeDir(a.back, nullptr); break;
     case Kind::FinishFolder:
       // The folder is back with its contents either way; at worst its mode
       // and time are not.
-      (void)fs_.FinishDir(a.path, a.back);
+      (void)fs_.FinishDir(a.path, a.back, {});
       return;
     case Kind::SwapBack:
       e = fs_.Exchange(a.path, a.back);

@@ -11,6 +11,7 @@ using fs::NodeKind;
 
 // ---- TreeCopy
 
+
 TreeCopy::TreeCopy(FsPort& fs, std::string from, std::string to, std::uint64_t slice_bytes)
     : fs_(fs), slice_(slice_bytes) {
   stack_.push_back(Task{false, std::move(from), std::move(to)});
@@ -82,7 +83,8 @@ void TreeCopy::Visit(const Task& t) {
       return;
     case NodeKind::File: {
       fs::CopyRefusal why = fs::CopyRefusal::None;
-      FsError e = fs_.OpenCopy(t.from, t.to, /*overwrite=*/true, t.in_new_folder, file_, why);
+      FsError e =
+          fs_.OpenCopy(t.from, t.to, /*overwrite=*/true, t.in_new_folder, t.folders, file_, why);
       if (e != FsError::None) {
         // A copy onto itself, a read-only or a folder target is skipped
         // without a word, as it always was.
@@ -99,30 +101,40 @@ void TreeCopy::Visit(const Task& t) {
   }
   Task close{true, t.from, t.to, false, report_.missing};
   fs::Node dst;
-  if (fs_.Lstat(t.to, dst) == FsError::None) {
+  // In a folder this walk made, nothing can be in the way yet.
+  if (!t.in_new_folder && fs_.Lstat(t.to, dst) == FsError::None) {
     if (dst.kind != NodeKind::Directory) return report_.Fail(t.to, FsError::PathFileAccess);
     if (dst.device == src.device && dst.inode == src.inode) {
       report_.Fail(t.from, FsError::PathFileAccess, /*told=*/false);  // the folder itself
       return;
     }
-  } else if (FsError e = fs_.MakeDir(t.to); e != FsError::None) {
+  } else if (FsError e = fs_.MakeDir(t.to, t.folders.to); e != FsError::None) {
     return report_.Fail(t.to, e);
   } else {
     close.made = true;
     made_.push_back({t.to, true});
   }
   std::vector<fs::Node> children;
-  FsError listed = fs_.List(t.from, children);
+  fs::CopyFolders held;
+  FsError listed = fs_.ListKinds(t.from, t.folders.from, children, held.from);
+  // Each level holds two folders; a deeper tree goes on by paths rather
+  // than run out of descriptors.
+  if (listed == FsError::None && 2 * (t.depth + 1) <= hold_)
+    held.to = fs::OpenFolderAt(t.folders.to, t.to);
+  if (!held.to) held.from.reset();  // both by descriptor, or both by path
+  close.folders = held;
   stack_.push_back(close);
   if (listed != FsError::None) return report_.Fail(t.from, listed);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     stack_.push_back(Task{false, JoinPath(t.from, it->name), JoinPath(t.to, it->name), false, 0,
-                          /*listed=*/true, it->kind, /*in_new_folder=*/close.made});
+                          /*listed=*/true, it->kind, /*in_new_folder=*/close.made, held,
+                          t.depth + 1});
 }
 
 void TreeCopy::CloseFolder(const Task& t) {
   if (t.made) {
-    if (FsError e = fs_.FinishDir(t.from, t.to); e != FsError::None) return report_.Fail(t.to, e);
+    if (FsError e = fs_.FinishDir(t.from, t.to, t.folders); e != FsError::None)
+      return report_.Fail(t.to, e);
   }
   if (report_.missing == t.missing_at_open) arrived_.push_back({t.from, t.to, NodeKind::Directory});
 }

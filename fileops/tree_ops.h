@@ -97,12 +97,17 @@ class TreeCopy {
     fs::NodeKind kind = fs::NodeKind::File;
     // Its folder was made by this walk, so nothing is in the way of a file.
     bool in_new_folder = false;
+    // For an entry, the open folders that hold `from` and `to`; for a
+    // folder's close, those folders themselves. Empty ones go by path.
+    fs::CopyFolders folders = {};
+    unsigned depth = 0;  // folders above it within the walk
   };
   void Visit(const Task& t);
   void CloseFolder(const Task& t);
 
   FsPort& fs_;
   std::uint64_t slice_;
+  unsigned hold_ = fs::FoldersToHold();  // folders the walk may keep open
   bool aside_ = false;
   std::vector<Task> stack_;
   std::unique_ptr<fs::FileCopy> file_;

@@ -20,7 +20,7 @@ namespace vu::fs {
 
 FsError FileCopy::Open(const std::string& from, const std::string& to, bool overwrite,
                        std::unique_ptr<FileCopy>& out, CopyRefusal* why, CopyStaging staging,
-                       bool name_free) {
+                       bool name_free, const CopyFolders& in) {
   out.reset();
   CopyRefusal refusal = CopyRefusal::None;
   auto refuse = [&](CopyRefusal r, FsError e) {
@@ -30,31 +30,33 @@ FsError FileCopy::Open(const std::string& from, const std::string& to, bool over
   };
   if (why) *why = CopyRefusal::None;
   // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (in < 0) return LastError(from);
+  const AtPath source(in.from, from), target(in.to, to);
+  int in_fd = openat(source.dir, source.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in_fd < 0) return LastError(from);
   std::unique_ptr<FileCopy> c(new FileCopy);
-  c->in_ = in;
+  c->in_ = in_fd;
+  c->to_folder_ = in.to;
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+  if (fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode))
     return refuse(CopyRefusal::NotAFile, FsError::PathFileAccess);
   // O_NONBLOCK stays: a regular file's reads ignore it.
   struct stat dst;
   if (name_free) {
     // Nothing to refuse: the folder is new.
-  } else if (stat(to.c_str(), &dst) == 0) {
+  } else if (fstatat(target.dir, target.name, &dst, 0) == 0) {
     c->replaces_ = true;
     if (SameInode(st, dst)) return refuse(CopyRefusal::OntoItself, FsError::PathFileAccess);
     if (!overwrite) return refuse(CopyRefusal::Exists, FsError::FileExists);
     if (S_ISDIR(dst.st_mode)) return refuse(CopyRefusal::FolderTarget, FsError::PathFileAccess);
     if (!(dst.st_mode & S_IWUSR))
       return refuse(CopyRefusal::ReadOnlyTarget, FsError::PermissionDenied);
-  } else if (!overwrite && lstat(to.c_str(), &dst) == 0) {
+  } else if (!overwrite && fstatat(target.dir, target.name, &dst, AT_SYMLINK_NOFOLLOW) == 0) {
     return refuse(CopyRefusal::Exists, FsError::FileExists);  // a link that points nowhere
   }
   // A file that replaces another is renamed over it, so it needs a name
   // before; a new one waits unnamed, and a killed copy leaves nothing.
   if (!c->replaces_ && staging == CopyStaging::Unnamed) {
-    c->out_ = MakeUnnamedBeside(to);
+    c->out_ = MakeUnnamedBeside(to, in.to);
     if (c->out_ >= 0)
       c->unnamed_ = true;
     else if (!UnnamedFilesRefused(errno))
@@ -95,6 +97,7 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
   while (left > 0) {
     size_t want = static_cast<size_t>(left < (1u << 30) ? left : (1u << 30));
     ssize_t n;
+    size_t asked = want;
     if (!plain_io_) {
       // copy_file_range lets the kernel share or copy the blocks; plain read
       // and write take over where it is not offered.
@@ -110,7 +113,8 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       }
     } else {
       static thread_local std::unique_ptr<char[]> buf(new char[1 << 17]);
-      n = read(in_, buf.get(), want < (1u << 17) ? want : (1u << 17));
+      asked = want < (1u << 17) ? want : (1u << 17);
+      n = read(in_, buf.get(), asked);
       for (ssize_t off = 0; n > 0 && off < n;) {
         ssize_t w = write(out_, buf.get() + off, static_cast<size_t>(n - off));
         if (w < 0) {
@@ -129,6 +133,13 @@ FsError FileCopy::Step(std::uint64_t max_bytes, bool& done) {
       return FsError::None;
     }
     copied_ += static_cast<std::uint64_t>(n);
+    // A short count that brings the copy to the size the file had when it
+    // was opened is its end: asking again only to hear so costs a call per
+    // file. A file that claims no size (as /proc's do) is read to the end.
+    if (static_cast<size_t>(n) < asked && size_ > 0 && copied_ >= size_) {
+      done = true;
+      return FsError::None;
+    }
     left = static_cast<std::uint64_t>(n) < left ? left - static_cast<std::uint64_t>(n) : 0;
   }
   return FsError::None;
@@ -152,7 +163,7 @@ FsError FileCopy::CloseBoth() {
 
 FsError FileCopy::NameUnnamed(bool aside) {
   if (!aside) {
-    if (LinkUnnamed(out_, to_) == 0) return FsError::None;
+    if (LinkUnnamed(out_, to_, to_folder_) == 0) return FsError::None;
     // Something took the name since the copy was opened: it is replaced,
     // as a rename over it would.
     if (errno != EEXIST || !overwrite_) return ErrorFor(to_, errno);

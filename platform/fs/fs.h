@@ -148,16 +148,43 @@ FsError ReplaceFileContents(const std::string& path, std::string_view bytes);
 // made.
 int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode = 0600);
 
-// A file in the folder of `path` that has no name yet (O_TMPFILE), mode 0600
-// less the umask: its descriptor, open for writing, or -1 with errno set.
-// Where the file system cannot make one, errno is one that
-// UnnamedFilesRefused() accepts, and a named temporary file must do.
-int MakeUnnamedBeside(const std::string& path);
+// A folder held open while a tree walk works inside it: its entries are
+// reached by their names from it, so the kernel does not walk each one's
+// whole path again. The walk shares it among the entries it holds.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+using FolderRef = std::shared_ptr<const OpenFolder>;
+
+// Opens the folder `path` itself (never through a link), which lies in `in`
+// when that is given; nullptr
+// when it cannot be opened (too many open files, say): the walk then goes on
+// by whole paths.
+FolderRef OpenFolderAt(const FolderRef& in, const std::string& path);
+
+// How many folders a walk may hold open at once: a share of the descriptors
+// the process may have, so that the rest of the program keeps its own.
+unsigned FoldersToHold();
+
+// A file in the folder of `path` (the open folder `dir` when given) that has
+// no name yet (O_TMPFILE), mode 0600 less the umask: its descriptor, open for
+// writing, or -1 with errno set. Where the file system cannot make one, errno
+// is one that UnnamedFilesRefused() accepts, and a named temporary file must do.
+int MakeUnnamedBeside(const std::string& path, const FolderRef& dir = nullptr);
 bool UnnamedFilesRefused(int err);
 
-// Gives the unnamed file `fd` the name `path`, never over an existing entry
-// (linkat); -1 with errno set when it cannot.
-int LinkUnnamed(int fd, const std::string& path);
+// Gives the unnamed file `fd` the name `path` (its last name in `dir` when
+// given), never over an existing entry (linkat); -1 with errno set when it
+// cannot.
+int LinkUnnamed(int fd, const std::string& path, const FolderRef& dir = nullptr);
 // As LinkUnnamed, under a fresh temporary name beside `path`, which `tmp`
 // receives.
 int LinkUnnamedBeside(int fd, const std::string& path, std::string& tmp);
@@ -192,6 +219,13 @@ struct Node {
 // part-way is an error and leaves `out` empty.
 FsError ListNodes(const std::string& dir, std::vector<Node>& out);
 
+// ListNodes of the folder `dir` (which lies in `in` when given), with each
+// entry's kind as the folder's own listing tells it where it does (size,
+// device, inode and mode are not read), and the folder kept open in `kept`
+// for a walk into its entries (nullptr where it could not be kept).
+FsError ListKinds(const std::string& dir, const FolderRef& in, std::vector<Node>& out,
+                  FolderRef& kept);
+
 // The node of `path` itself (lstat) or of what it leads to (stat).
 FsError LstatNode(const std::string& path, Node& out);
 FsError StatNode(const std::string& path, Node& out);
@@ -204,6 +238,12 @@ enum class CopyRefusal { None, OntoItself, ReadOnlyTarget, FolderTarget, Exists,
 // destination, which is what a file system that cannot make unnamed files
 // gets (and what a copy that replaces a file uses, for the rename over it).
 enum class CopyStaging { Unnamed, TemporaryName };
+
+// The open folders that hold a copy's source and its destination; either
+// may be missing, and then its whole path is used.
+struct CopyFolders {
+  FolderRef from, to;
+};
 
 // A regular file copied in slices, for copies that must stay responsive.
 // The data goes to an unnamed file (or a temporary name) in the destination's
@@ -220,9 +260,11 @@ class FileCopy {
   // destination's folder itself just now, so `to` is not looked at; should
   // something take the name meanwhile, Finish fails with FileExists and
   // leaves it alone.
+  // `in`: the open folders that hold `from` and `to`, where a walk has them.
   static FsError Open(const std::string& from, const std::string& to, bool overwrite,
                       std::unique_ptr<FileCopy>& out, CopyRefusal* why = nullptr,
-                      CopyStaging staging = CopyStaging::Unnamed, bool name_free = false);
+                      CopyStaging staging = CopyStaging::Unnamed, bool name_free = false,
+                      const CopyFolders& in = {});
   ~FileCopy();
   FileCopy(const FileCopy&) = delete;
   FileCopy& operator=(const FileCopy&) = delete;
@@ -254,6 +296,7 @@ class FileCopy {
   FsError NameUnnamed(bool aside);
 
   std::string to_, tmp_;
+  FolderRef to_folder_;  // holds to_, when the walk keeps it open
   int in_ = -1, out_ = -1;
   bool overwrite_ = false;
   bool plain_io_ = false;  // copy_file_range is not offered here
@@ -271,12 +314,16 @@ FsError CopyLink(const std::string& from, const std::string& to);
 // True when both are links with the same target.
 bool SameLinks(const std::string& a, const std::string& b);
 
-// Makes a folder with mode 0700, for a copy that gives it its mode last.
-FsError MakePrivateDirectory(const std::string& path);
+// Makes a folder with mode 0700, for a copy that gives it its mode last;
+// `in` is the open folder that holds it, where the walk has one.
+FsError MakePrivateDirectory(const std::string& path, const FolderRef& in = nullptr);
 
 // Gives the folder `to` the mode, modification time and stored attributes of
-// the folder `from` (after its contents are in: they changed its time).
-FsError CopyFolderAttributes(const std::string& from, const std::string& to);
+// the folder `from` (after its contents are in: they changed its time). The
+// two folders themselves, where the walk holds them open, spare opening them
+// again.
+FsError CopyFolderAttributes(const std::string& from, const std::string& to,
+                             const CopyFolders& open = {});
 
 // Sets the permission bits of a folder or file (not through a link).
 FsError SetMode(const std::string& path, unsigned mode);

@@ -4,6 +4,7 @@
 // scan's helper threads take part in.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,6 +29,22 @@ FsError ErrorFor(const std::string& path, int err);
 
 // ErrorFor with errno.
 FsError LastError(const std::string& path);
+
+// Where an *at call finds `path`: its last name in the open folder `in`,
+// or, without one, the whole path from the working folder.
+struct AtPath {
+  AtPath(const FolderRef& in, const std::string& path) {
+    if (in && !path.empty() && path.back() != '/') {
+      dir = in->fd();
+      const auto slash = path.rfind('/');
+      name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    } else {
+      name = path.c_str();
+    }
+  }
+  int dir = AT_FDCWD;
+  const char* name;
+};
 
 inline bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -231,6 +231,56 @@ FsError ListNodes(const std::string& dir, std::vector<Node>& out) {
   return e;
 }
 
+FsError ListKinds(const std::string& dir, const FolderRef& in, std::vector<Node>& out,
+                  FolderRef& kept) {
+  out.clear();
+  kept.reset();
+  AtPath at(in, dir);
+  int fd = openat(at.dir, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(dir, errno);
+  auto folder = std::make_shared<const OpenFolder>(fd);
+  // The kernel's own records, read straight into a buffer: the folder stays
+  // open for the walk, which a DIR stream would keep to itself.
+  alignas(8) static thread_local char buf[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      out.clear();
+      return FromErrno(err);
+    }
+    if (n == 0) break;
+    for (ssize_t off = 0; off < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buf + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      Node node;
+      switch (d->d_type) {
+        case DT_REG: node.kind = NodeKind::File; break;
+        case DT_DIR: node.kind = NodeKind::Directory; break;
+        case DT_LNK: node.kind = NodeKind::Link; break;
+        case DT_UNKNOWN: {
+          // A file system that does not tell: asked entry by entry, as
+          // ListNodes does, and an entry gone meanwhile is passed over.
+          struct stat st;
+          if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          FillNode(st, node);
+          node.size = node.device = node.inode = 0;
+          node.mode = 0;
+          break;
+        }
+        default: node.kind = NodeKind::Special; break;
+      }
+      node.name = name;
+      out.push_back(std::move(node));
+    }
+  }
+  kept = std::move(folder);
+  return FsError::None;
+}
+
 FsError LstatNode(const std::string& path, Node& out) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return LastError(path);

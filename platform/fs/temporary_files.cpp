@@ -1,8 +1,9 @@
 // Files written whole or not at all: a fresh temporary name beside the target,
 // which never takes an existing name, an unnamed file that gets its name once
-// whole, and ReplaceFileContents, which writes to a temporary name, flushes
+// whole (in a folder a walk may hold open), and ReplaceFileContents, which writes to a temporary name, flushes
 // and renames over the target.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +59,29 @@ int MakeTemporaryBeside(const std::string& path, std::string& tmp, unsigned mode
   return -1;
 }
 
-int MakeUnnamedBeside(const std::string& path) {
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FolderRef OpenFolderAt(const FolderRef& in, const std::string& path) {
+  AtPath at(in, path);
+  int fd = openat(at.dir, at.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd < 0 ? nullptr : std::make_shared<const OpenFolder>(fd);
+}
+
+unsigned FoldersToHold() {
+  struct rlimit r;
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 0;
+  const rlim_t quarter = r.rlim_cur / 4;
+  return static_cast<unsigned>(quarter < 128 ? quarter : 128);
+}
+
+int MakeUnnamedBeside(const std::string& path, const FolderRef& dir) {
   if (!ProcFdsShown()) {
     errno = EOPNOTSUPP;  // it could never be given a name
     return -1;
   }
+  if (dir) return openat(dir->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   return open(Parent(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
@@ -72,17 +91,18 @@ bool UnnamedFilesRefused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
-int LinkUnnamed(int fd, const std::string& path) {
+int LinkUnnamed(int fd, const std::string& path, const FolderRef& dir) {
+  AtPath at(dir, path);
   // The descriptor itself saves a lookup through /proc, but the kernel may
   // keep that to the privileged (ENOENT); once it has, /proc alone is used.
   static std::atomic<bool> by_descriptor{true};
   if (by_descriptor.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (linkat(fd, "", at.dir, at.name, AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT) return -1;
   }
   char proc[40];
   std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  int r = linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  int r = linkat(AT_FDCWD, proc, at.dir, at.name, AT_SYMLINK_FOLLOW);
   if (r == 0) by_descriptor.store(false, std::memory_order_relaxed);
   return r;
 }

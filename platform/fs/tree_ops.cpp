@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,31 +231,30 @@ bool SameLinks(const std::string& a, const std::string& b) {
   return na >= 0 && na == nb && std::equal(ta, ta + na, tb);
 }
 
-FsError MakePrivateDirectory(const std::string& path) {
-  return mkdir(path.c_str(), 0700) == 0 ? FsError::None : LastError(path);
+FsError MakePrivateDirectory(const std::string& path, const FolderRef& in) {
+  AtPath at(in, path);
+  return mkdirat(at.dir, at.name, 0700) == 0 ? FsError::None : LastError(path);
 }
 
-FsError CopyFolderAttributes(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return LastError(from);
-  int out = open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (out < 0) {
-    FsError e = LastError(to);
-    close(in);
-    return e;
-  }
+FsError CopyFolderAttributes(const std::string& from, const std::string& to,
+                             const CopyFolders& open_folders) {
+  // The folders as the walk holds them, else opened here by their paths.
+  FolderRef in = open_folders.from, out = open_folders.to;
+  auto reopen = [](FolderRef& held, const std::string& path) {
+    if (held) return true;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) held = std::make_shared<const OpenFolder>(fd);
+    return fd >= 0;
+  };
+  if (!reopen(in, from)) return LastError(from);
+  if (!reopen(out, to)) return LastError(to);
   struct stat st;
-  FsError e = FsError::None;
-  if (fstat(in, &st) != 0) {
-    e = ErrorFor(from, errno);
-  } else {
-    CarryStoredBits(in, st.st_dev, out);
-    timespec times[2] = {st.st_atim, st.st_mtim};
-    if (futimens(out, times) != 0 || fchmod(out, st.st_mode & 07777) != 0) e = ErrorFor(to, errno);
-  }
-  close(in);
-  close(out);
-  return e;
+  if (fstat(in->fd(), &st) != 0) return ErrorFor(from, errno);
+  CarryStoredBits(in->fd(), st.st_dev, out->fd());
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  if (futimens(out->fd(), times) != 0 || fchmod(out->fd(), st.st_mode & 07777) != 0)
+    return ErrorFor(to, errno);
+  return FsError::None;
 }
 
 FsError SetMode(const std::string& path, unsigned mode) {

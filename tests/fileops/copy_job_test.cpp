@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
@@ -220,7 +221,9 @@ TEST_F(CopyJobTest, EndingTheProcessAfterAnyCallLeavesOnlyWholeFilesUnderTheirNa
       ASSERT_EQ(status, 0);
       for (const auto& [rel, what] : Picture(dst_)) {
         if (source.count(rel)) {
-          if (what[0] == 'f' && what != "f 644 old") EXPECT_EQ(what, source.at(rel)) << rel;
+          if (what[0] == 'f' && what != "f 644 old") {
+            EXPECT_EQ(what, source.at(rel)) << rel;
+          }
           continue;
         }
         // Only a temporary name may be left, and only where nothing is unnamed.
@@ -243,6 +246,28 @@ TEST_F(CopyJobTest, EndingTheProcessAfterAnyCallLeavesOnlyWholeFilesUnderTheirNa
       }
     }
     EXPECT_EQ(new_file_waited_named, refuse_unnamed);
+  }
+}
+
+TEST_F(CopyJobTest, ATreeDeeperThanTheFoldersItMayHoldOpenArrivesWhole) {
+  // Each level holds a file and the next level; with few descriptors
+  // allowed, the copy holds the top levels open and goes on below by paths.
+  std::string dir = src_ + "/deep";
+  for (int level = 0; level < 40; ++level, dir += "/d") Put(dir + "/f", std::to_string(level));
+  for (rlim_t limit : {rlim_t{24}, RLIM_INFINITY}) {
+    SCOPED_TRACE(limit);
+    sfs::remove_all(dst_ + "/deep");
+    int status = InChild([&] {
+      struct rlimit r;
+      getrlimit(RLIMIT_NOFILE, &r);
+      if (limit != RLIM_INFINITY) r.rlim_cur = limit;
+      if (setrlimit(RLIMIT_NOFILE, &r) != 0) return kRefused;
+      auto job = Copy({" <deep>"});
+      RunToEnd(job);
+      return job.results()[0].outcome == EntryOutcome::Done && job.notices().empty() ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Picture(dst_ + "/deep"), Picture(src_ + "/deep"));
   }
 }
 

@@ -44,13 +44,19 @@ class FaultFs : public FsPort {
   E List(const std::string& d, std::vector<fs::Node>& o) override {
     return Do(Call::List, [&] { return FsPort::List(d, o); });
   }
+  // The tree copy's listing is a listing like any other to fail.
+  E ListKinds(const std::string& d, const fs::FolderRef& in, std::vector<fs::Node>& o,
+              fs::FolderRef& kept) override {
+    return Do(Call::List, [&] { return FsPort::ListKinds(d, in, o, kept); });
+  }
   E OpenCopy(const std::string& f, const std::string& t, bool ow, bool free,
-             std::unique_ptr<fs::FileCopy>& o, fs::CopyRefusal& why) override {
+             const fs::CopyFolders& in, std::unique_ptr<fs::FileCopy>& o,
+             fs::CopyRefusal& why) override {
     if (!vanish_.empty() && f == vanish_) {
       ::unlink(f.c_str());
       vanish_.clear();
     }
-    return Do(Call::OpenCopy, [&] { return FsPort::OpenCopy(f, t, ow, free, o, why); });
+    return Do(Call::OpenCopy, [&] { return FsPort::OpenCopy(f, t, ow, free, in, o, why); });
   }
   E CopyStep(fs::FileCopy& c, std::uint64_t m, bool& d) override {
     return Do(Call::CopyStep, [&] { return FsPort::CopyStep(c, m, d); });
@@ -62,9 +68,11 @@ class FaultFs : public FsPort {
   E CopyLink(const std::string& f, const std::string& t) override {
     return Do(Call::CopyLink, [&] { return FsPort::CopyLink(f, t); });
   }
-  E MakeDir(const std::string& p) override { return Do(Call::MakeDir, [&] { return FsPort::MakeDir(p); }); }
-  E FinishDir(const std::string& f, const std::string& t) override {
-    return Do(Call::FinishDir, [&] { return FsPort::FinishDir(f, t); });
+  E MakeDir(const std::string& p, const fs::FolderRef& in) override {
+    return Do(Call::MakeDir, [&] { return FsPort::MakeDir(p, in); });
+  }
+  E FinishDir(const std::string& f, const std::string& t, const fs::CopyFolders& open) override {
+    return Do(Call::FinishDir, [&] { return FsPort::FinishDir(f, t, open); });
   }
   E Rename(const std::string& f, const std::string& t, bool& x) override {
     return Do(Call::Rename, [&] { return FsPort::Rename(f, t, x); });

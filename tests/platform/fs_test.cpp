@@ -416,6 +416,31 @@ TEST_F(FsTest, NodeListingTellsLinksPipesAndFoldersApart) {
   ASSERT_EQ(StatNode(P("to-dir"), followed), FsError::None);
   EXPECT_EQ(followed.inode, by_name["dir"].inode);
   EXPECT_EQ(ListNodes(P("missing"), nodes), FsError::FileNotFound);
+
+  // The tree copy's listing tells the same kinds, by path or from the open
+  // folder that holds it, and keeps the folder open for its entries, as a
+  // walk goes down.
+  Put(P("dir/inner"), "x");
+  FolderRef above = OpenFolderAt(nullptr, stdfs::path(dir_).parent_path().string());
+  ASSERT_TRUE(above);
+  for (const FolderRef& in : {FolderRef(), above}) {
+    SCOPED_TRACE(in ? "from the open folder" : "by path");
+    std::vector<Node> kinds;
+    FolderRef kept, below;
+    ASSERT_EQ(ListKinds(dir_, in, kinds, kept), FsError::None);
+    ASSERT_EQ(kinds.size(), 5u);
+    for (const auto& n : kinds) EXPECT_EQ(n.kind, by_name[n.name].kind) << n.name;
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(ListKinds(P("dir"), in ? kept : nullptr, kinds, below), FsError::None);
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0].name, "inner");
+    struct stat st;
+    EXPECT_EQ(fstatat(below->fd(), "inner", &st, 0), 0);
+    EXPECT_EQ(ListKinds(P("missing"), in ? kept : nullptr, kinds, below), FsError::FileNotFound);
+    EXPECT_FALSE(below);
+    EXPECT_TRUE(kinds.empty());
+  }
+  EXPECT_FALSE(OpenFolderAt(nullptr, P("to-dir")));  // never through a link
 }
 
 TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
@@ -459,6 +484,23 @@ TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"big", "copy"}));
     ASSERT_EQ(unlink(P("copy").c_str()), 0);
   }
+}
+
+TEST_F(FsTest, ASlicedCopyReadsOnPastTheSizeTheFileHadWhenOpened) {
+  // The copy ends where reading ends, not at the size first seen.
+  const std::string head(100000, 'h'), tail(70000, 't');
+  Put(P("growing"), head);
+  std::unique_ptr<FileCopy> c;
+  ASSERT_EQ(FileCopy::Open(P("growing"), P("copy"), true, c), FsError::None);
+  bool done = false;
+  ASSERT_EQ(c->Step(65536, done), FsError::None);
+  ASSERT_FALSE(done);
+  {
+    std::ofstream(P("growing"), std::ios::app | std::ios::binary) << tail;
+  }
+  while (!done) ASSERT_EQ(c->Step(65536, done), FsError::None);
+  ASSERT_EQ(c->Finish(), FsError::None);
+  EXPECT_EQ(Slurp(P("copy")), head + tail);
 }
 
 TEST_F(FsTest, ANameTakenWhileTheCopyRanIsReplacedOnlyWhereItWasLookedAt) {
