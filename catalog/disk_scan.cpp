@@ -69,20 +69,47 @@ std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view
   return std::nullopt;
 }
 
-FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, std::string* error) {
+namespace {
+
+// The name is valid and no folder has it; `in_index` tells whether the
+// index does.
+template <class InIndex>
+FolderResult FolderFree(const CatalogStore& store, std::string_view name, std::string* error, InIndex in_index) {
   if (Status s = CheckDiskName(name); !s) {
     if (error) *error = s.error;
     return FolderResult::Failed;
   }
   if (fs::Exists(store.PathOf(name))) return FolderResult::Exists;
-  DiskEntry entry;
-  Status found = store.FindDiskEntry(name, entry);
+  Status found = in_index();
   if (found) return FolderResult::Exists;
   if (found.kind != StoreError::NotFound) {
     if (error) *error = found.error;
     return FolderResult::Failed;
   }
   return FolderResult::Free;
+}
+
+}  // namespace
+
+FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, std::string* error) {
+  return FolderFree(store, name, error, [&] {
+    DiskEntry entry;
+    return store.FindDiskEntry(name, entry);
+  });
+}
+
+FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, IndexNames& index,
+                                 std::string* error) {
+  return FolderFree(store, name, error, [&] {
+    if (!index.read) {
+      std::vector<DiskEntry> entries;
+      if (Status s = store.ReadDiskEntries(entries); !s) return s;
+      for (auto& e : entries) index.names.insert(std::move(e.Name));
+      index.read = true;
+    }
+    if (index.names.count(std::string(name))) return Status::Ok();
+    return Status::Fail(StoreError::NotFound, "");
+  });
 }
 
 std::int32_t ClampToInt32(std::uint64_t v) {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vu::catalog {
@@ -83,6 +84,15 @@ std::optional<Notice> CheckRegistration(std::string_view genre, std::string_view
 // the name is taken for good only when the scan installs the disk.
 enum class FolderResult { Free, Exists, Failed };
 FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, std::string* error = nullptr);
+// The same for many names in a row (the libraries of a log): the index is
+// read at the first check that needs it and kept in `index`, to which the
+// caller adds each disk it makes.
+struct IndexNames {
+  bool read = false;
+  std::unordered_set<std::string> names;
+};
+FolderResult CheckDiskFolderFree(const CatalogStore& store, std::string_view name, IndexNames& index,
+                                 std::string* error = nullptr);
 
 // 32-bit fields hold at most 2147483647; larger values are recorded as that.
 std::int32_t ClampToInt32(std::uint64_t v);

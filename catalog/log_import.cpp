@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,25 @@ std::string OneLine(const Notice& n) {
   return t;
 }
 
+// The lines reading in blocks has counted when an item whose delimiter is
+// at `stop_end` stops the import: those of every block up to the one that
+// holds it, and a last line without its end when it was that item.
+std::uint64_t LinesReadAtStop(int fd, std::uint64_t size, std::uint64_t stop_end) {
+  const std::uint64_t to = std::min(size, (stop_end / kReadBlock + 1) * kReadBlock);
+  std::string block(kReadBlock, '\0');
+  std::uint64_t lines = 0;
+  char last = '\n';
+  for (std::uint64_t at = 0; at < to;) {
+    const ssize_t got = ::pread(fd, block.data(), std::min<std::uint64_t>(kReadBlock, to - at), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    lines += static_cast<std::uint64_t>(std::count(block.data(), block.data() + got, '\n'));
+    last = block[static_cast<std::size_t>(got) - 1];
+    at += static_cast<std::uint64_t>(got);
+  }
+  return lines + (stop_end >= size && last != '\n' ? 1 : 0);
+}
+
 }  // namespace
 
 LogImport::LogImport(const CatalogStore& store, Options options)
@@ -47,9 +67,14 @@ void LogImport::Feed(std::string_view block) {
   if (!report_.stopped) reader_.Feed(block);
 }
 
+std::uint64_t LogImport::Take(const LogItems& items) {
+  if (report_.stopped) return static_cast<std::uint64_t>(-1);
+  return reader_.TakeUntil(items, [this] { return report_.stopped; });
+}
+
 void LogImport::Finish() {
   if (!report_.stopped) reader_.End();
-  report_.lines = reader_.lines();
+  report_.lines = lines_read_ != static_cast<std::uint64_t>(-1) ? lines_read_ : reader_.lines();
   if (!report_.stopped) FinishLibrary();
 }
 
@@ -68,9 +93,8 @@ void LogImport::StartLibrary(const std::string& name) {
   open_ = true;
   skipping_ = false;
   if (auto n = IncomingDiskNameNotice(name_)) return Skip(OneLine(*n));
-  if (dry_made_.count(name_)) return Skip(OneLine(DuplicateNameNotice()));
   std::string error;
-  switch (CheckDiskFolderFree(store_, name_, &error)) {
+  switch (CheckDiskFolderFree(store_, name_, index_, &error)) {
     case FolderResult::Free:
       break;
     case FolderResult::Exists:
@@ -102,6 +126,17 @@ void LogImport::FileLine(const LogFileLine& line) {
   if (Status s = writer_.WriteFileBytes(files_, bytes); !s) Stop(s.error);
 }
 
+bool LogImport::FileLines(const LogRunCounts& counts) {
+  if (!open_ || skipping_) return true;
+  // A dry run counts a run whole while it keeps the library within a
+  // disk's files; otherwise the lines go one by one.
+  if (!options_.dry_run || files_ + counts.named > static_cast<std::uint64_t>(kMaxScanFiles)) return false;
+  files_ += static_cast<int>(counts.named);
+  bytes_ += counts.named_bytes;
+  report_.cut_lines += counts.blank;
+  return true;
+}
+
 void LogImport::FinishLibrary() {
   if (!open_) return;
   if (skipping_) {
@@ -109,9 +144,7 @@ void LogImport::FinishLibrary() {
     return;
   }
   const DiskEntry entry{name_, 0, files_, ClampToInt32(bytes_), 0, kLogGenre, options_.today};
-  if (options_.dry_run) {
-    dry_made_.insert(name_);
-  } else {
+  if (!options_.dry_run) {
     if (Status s = writer_.Close(); !s) return Stop(s.error);
     RecordWriter dirs;
     Status s = dirs.OpenDir(store_, temp_.name(), RecordWriter::Mode::Create);
@@ -124,6 +157,7 @@ void LogImport::FinishLibrary() {
     temp_.Release();  // the folder is the disk's now
     have_temp_ = false;
   }
+  index_.names.insert(name_);
   open_ = false;
   report_.disks.push_back({name_, files_, static_cast<std::int32_t>(entry.TotalBytes)});
   report_.files += static_cast<std::uint64_t>(files_);
@@ -148,7 +182,7 @@ void LogImport::Discard() {
   open_ = skipping_ = false;
 }
 
-Status ImportLogFile(const std::string& path, LogImport& import) {
+Status ImportLogFile(const std::string& path, LogImport& import, const LogPieceOptions& pieces) {
   auto fail = [&](StoreError kind, const std::string& what, int err) {
     std::string text = path + ": " + what + (err ? std::string(" (") + std::strerror(err) + ")" : "");
     import.Fail(text);
@@ -170,11 +204,29 @@ Status ImportLogFile(const std::string& path, LogImport& import) {
     ::close(fd);
     return fail(StoreError::Io, "ログは通常のファイルではありません", 0);
   }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size >= 2 * static_cast<std::uint64_t>(pieces.piece)) {
+    auto read_at = [fd](std::uint64_t offset, char* buffer, std::size_t n) -> long {
+      return ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    };
+    std::uint64_t stop_end = static_cast<std::uint64_t>(-1);
+    const int e = ReadLogPieces(size, read_at, pieces, [&](const LogItems& items) {
+      stop_end = import.Take(items);
+      return !import.stopped();
+    });
+    if (e) {
+      ::close(fd);
+      return fail(StoreError::Io, "ログを読めません", e);
+    }
+    if (stop_end != static_cast<std::uint64_t>(-1)) import.SetLinesRead(LinesReadAtStop(fd, size, stop_end));
+    ::close(fd);
+    import.Finish();
+    return Status::Ok();
+  }
   // Read a block at a time into one buffer that stays in the processor's
   // cache; the reader carries what a block cuts. A log cut shorter while it
   // is read just ends sooner.
   std::string block(kReadBlock, '\0');
-  const auto size = static_cast<std::uint64_t>(st.st_size);
   for (std::uint64_t at = 0; at < size && !import.stopped();) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, size - at));
     const ssize_t got = ::read(fd, block.data(), want);

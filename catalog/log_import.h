@@ -12,13 +12,14 @@
 #pragma once
 
 #include "catalog/catalog_store.h"
+#include "catalog/disk_scan.h"
+#include "catalog/log_pieces.h"
 #include "catalog/log_reader.h"
 #include "catalog/record_files.h"
 #include "catalog/status.h"
 #include "catalog/temp_folder.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,14 @@ class LogImport : private LogSink {
 
   // The next block of the log; nothing once the import has stopped.
   void Feed(std::string_view block);
+  // The items of the next piece of the log, read side by side with others
+  // (log_pieces.h); nothing once the import has stopped. Where the import
+  // stops inside them, the place in the log of the delimiter of the item
+  // that stopped it; otherwise -1.
+  std::uint64_t Take(const LogItems& items);
+  // After a stop inside a piece: the lines read, as reading the log in
+  // blocks up to the stop would have counted them.
+  void SetLinesRead(std::uint64_t lines) { lines_read_ = lines; }
   // The log is over: its last library is finished.
   void Finish();
   // Reading the log failed: the library being recorded is taken away and
@@ -80,6 +89,7 @@ class LogImport : private LogSink {
  private:
   void StartLibrary(const std::string& name) override;
   void FileLine(const LogFileLine& line) override;
+  bool FileLines(const LogRunCounts& counts) override;
   void FinishLibrary();
   void Skip(std::string reason);
   void Stop(std::string error);
@@ -89,6 +99,7 @@ class LogImport : private LogSink {
   Options options_;
   LogReader reader_;
   LogImportReport report_;
+  std::uint64_t lines_read_ = static_cast<std::uint64_t>(-1);  // SetLinesRead
 
   bool open_ = false;      // LibraryOpen
   bool skipping_ = false;  // the open library is skipped whole
@@ -98,14 +109,15 @@ class LogImport : private LogSink {
   TempFolder temp_;
   bool have_temp_ = false;  // temp_ holds the open library's records
   RecordWriter writer_;
-  std::set<std::string> dry_made_;  // names a dry run would have taken
+  IndexNames index_;  // the index's names, with the disks made (or, in a dry run, that would be)
 };
 
-// Reads the log at `path` through `import` in blocks and finishes it. The
-// log must be a regular file (a pipe or a device is refused without
-// waiting on it). A log that cannot be read is returned (NotFound, Io) and
-// stops the import; the disks made before stay.
-Status ImportLogFile(const std::string& path, LogImport& import);
+// Reads the log at `path` through `import` and finishes it: a log of two
+// pieces or more in pieces side by side, a shorter one in blocks. The log
+// must be a regular file (a pipe or a device is refused without waiting on
+// it). A log that cannot be read is returned (NotFound, Io) and stops the
+// import; the disks made before stay.
+Status ImportLogFile(const std::string& path, LogImport& import, const LogPieceOptions& pieces = {});
 
 // The report for the box at the end: lines, libraries, disks and files,
 // the file lines left out, each library skipped and why, and the failure

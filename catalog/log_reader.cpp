@@ -215,6 +215,63 @@ std::uint64_t Delimiters::WholeMask(const char* p) {
 }
 #endif
 
+// 1: a forum line, "＜*＞    *": the bytes of its name.
+bool ForumName(std::string_view item, std::string_view& name) {
+  std::size_t name_end = std::string_view::npos;
+  bool matched = false;
+  for (std::size_t i = 2; i < item.size() && !matched; i = NextChar(item, i)) {
+    if (item.compare(i, 2, kClose) != 0) continue;
+    if (name_end == std::string_view::npos) name_end = i;
+    matched = item.compare(i + 2, 4, "    ") == 0;
+  }
+  if (!matched) return false;
+  name = item.substr(2, name_end - 2);
+  return true;
+}
+
+// 2: a library heading, "－ LIB # *" or "－ LIB ## *": its "LIB n".
+bool LibraryHeading(std::string_view item, std::string_view& tag) {
+  if (!StartsWith(item, kHeading) || item.size() < 9 || !IsDigit(item[7])) return false;
+  std::size_t digits = item[8] == ' ' ? 1 : (item.size() >= 10 && IsDigit(item[8]) && item[9] == ' ' ? 2 : 0);
+  if (digits == 0) return false;
+  tag = item.substr(3, 4 + digits);
+  return true;
+}
+
+// 3: a library number typed, "＞#" or "＞##": its digits.
+bool LibraryNumber(std::string_view item, std::string_view& digits) {
+  if (!StartsWith(item, kClose) || (item.size() != 3 && item.size() != 4) || !IsDigit(item[2]) ||
+      !IsDigit(item.back())) {
+    return false;
+  }
+  digits = item.substr(2);
+  return true;
+}
+
+// The columns of a file line: the ID at column 7, 6, 5 or 4 (from 1), the
+// first that gives the ID and date window.
+bool FileLineAt(std::string_view item, LogFileLine& out) {
+  for (std::size_t id = 6; id >= 3; --id) {
+    if (!IdWindowMatches(item, id)) continue;
+    // Up to the description a file line is ASCII, where every byte starts
+    // a character and a column is its own byte.
+    const bool ascii = text::IsAscii(item.substr(0, id + 46));
+    auto char_start_at = [&](std::size_t from, std::size_t column) {
+      return ascii ? std::min(column, item.size()) : CharStartAt(item, from, column);
+    };
+    if (char_start_at(0, id) != id) continue;
+    out.number = item.substr(0, char_start_at(0, id - 2));
+    out.date = item.substr(id + 9, 8);
+    out.size = SizeNumber(item, id + 18);
+    std::size_t name_start = char_start_at(id, id + 33);
+    std::size_t name_end = char_start_at(name_start, id + 45);
+    out.name = item.substr(name_start, name_end - name_start);
+    out.description = item.substr(char_start_at(name_end, id + 46));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool NameIsBlank(const LogFileLine& line) {
@@ -274,14 +331,14 @@ Status EncodeLogRecord(const LogFileLine& line, char out[kFileRecordSize]) {
                                out);
 }
 
-void LogReader::Feed(std::string_view block) {
+void LogItemCutter::Feed(std::string_view block) {
   Delimiters delimiters(block);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = delimiters.Next();
     if (end == block.size()) break;
     if (!carry_.empty() || item_started_) {
-      Piece(block.substr(start, end - start), block[end]);
+      Piece(block.substr(start, end - start), block[end], end);
     } else {
       // An item that lies whole in the block, the common case: read in place.
       while (start < end && block[start] == ' ') ++start;
@@ -293,20 +350,20 @@ void LogReader::Feed(std::string_view block) {
       } else {
         line_open_ = true;
       }
-      Item(item.substr(0, kMaxLogItem));
+      Item(item.substr(0, kMaxLogItem), end);
     }
     start = end + 1;
   }
-  if (start < block.size()) Piece(block.substr(start), '\0');
+  if (start < block.size()) Piece(block.substr(start), '\0', block.size());
 }
 
-void LogReader::End() {
-  if (line_open_) Piece({}, '\n');
+void LogItemCutter::End() {
+  if (line_open_) Piece({}, '\n', 0);
 }
 
-// Bytes of an item up to `end`: a comma, a line end, or NUL for the end of
-// the block, after which the item goes on in the next one.
-void LogReader::Piece(std::string_view piece, char end) {
+// Bytes of an item up to `end`, at `at`: a comma, a line end, or NUL for
+// the end of the block, after which the item goes on in the next one.
+void LogItemCutter::Piece(std::string_view piece, char end, std::size_t at) {
   if (end == '\n') {
     ++lines_;
     line_open_ = false;
@@ -335,112 +392,139 @@ void LogReader::Piece(std::string_view piece, char end) {
   }
   item = item.substr(0, kMaxLogItem + 1);
   if (end == '\n' && !item.empty() && item.back() == '\r') item.remove_suffix(1);
-  Item(item.substr(0, kMaxLogItem));
+  Item(item.substr(0, kMaxLogItem), at);
   carry_.clear();
   item_started_ = false;
 }
 
-void LogReader::Item(std::string_view item) {
+LogItem ClassifyLogItem(std::string_view item) {
+  LogItem out;
+  if (item.empty()) return out;
+  // Rules 1 to 7 each begin with a known byte; most items begin with none
+  // of them and are only tried as a file line.
+  switch (static_cast<unsigned char>(item[0])) {
+    case 0x81:
+      if (StartsWith(item, kOpen) && ForumName(item, out.text)) {
+        out.kind = LogItem::Kind::Forum;
+      } else if (LibraryHeading(item, out.text)) {
+        out.kind = LogItem::Kind::Heading;
+      } else if (LibraryNumber(item, out.text)) {
+        out.kind = LogItem::Kind::LibraryNumber;
+      }
+      break;
+    case 'L':
+      if (StartsWith(item, kPrompt)) out.kind = LogItem::Kind::Prompt;
+      break;
+    case 0x83:
+      if (item == MenuLine()) out.kind = LogItem::Kind::Menu;
+      break;
+    case 0x94:
+      if (item == ListingHeader()) out.kind = LogItem::Kind::Header;
+      break;
+  }
+  // A forum line is never taken for anything else; an item shorter than
+  // the nearest ID and date window is no file line.
+  if (out.kind != LogItem::Kind::Forum && item.size() >= 3 + kIdWindow) out.file_line = FileLineAt(item, out.line);
+  return out;
+}
+
+void LogReader::Take(const LogItem& item) {
   if (skip_next_) {
     skip_next_ = false;
     return;
   }
-  if (item.empty()) return;
-  // Rules 1 to 7 each begin with a known byte; most items begin with none
-  // of them and go straight to rule 8.
-  switch (static_cast<unsigned char>(item[0])) {
-    case 0x81:
-      if (StartsWith(item, kOpen) && ForumLine(item)) return;
-      if (state_ >= 1 && (LibraryHeading(item) || LibraryNumber(item))) return;
+  using Kind = LogItem::Kind;
+  switch (item.kind) {
+    case Kind::Plain:
       break;
-    case 'L':
-      if (state_ == 2 && StartsWith(item, kPrompt)) {  // 4
-        library_ = forum_ + library_tag_;
-        state_ = 3;
-        return;
-      }
-      break;
-    case 0x83:
-      if ((state_ == 2 || state_ == 3) && item == MenuLine()) {  // 5 and 6
-        if (state_ == 2) library_ = forum_ + library_tag_;
-        state_ = 3;
-        skip_next_ = true;
-        return;
-      }
-      break;
-    case 0x94:
-      if (state_ == 3 && item == ListingHeader()) {  // 7
-        sink_.StartLibrary(library_);
-        state_ = 4;
-        return;
-      }
-      break;
+    case Kind::Forum:  // 1, in any state
+      forum_ = text::ToHalfWidth(text::Utf8FromCp932(item.text));
+      state_ = 1;
+      return;
+    case Kind::Heading:  // 2
+      if (state_ < 1) break;
+      library_ = forum_ + "(" + std::string(item.text) + ")";
+      state_ = 3;
+      return;
+    case Kind::LibraryNumber:  // 3
+      if (state_ < 1) break;
+      library_tag_ = "(LIB " + std::string(item.text) + ")";
+      state_ = 2;
+      return;
+    case Kind::Prompt:  // 4
+      if (state_ != 2) break;
+      library_ = forum_ + library_tag_;
+      state_ = 3;
+      return;
+    case Kind::Menu:  // 5 and 6
+      if (state_ != 2 && state_ != 3) break;
+      if (state_ == 2) library_ = forum_ + library_tag_;
+      state_ = 3;
+      skip_next_ = true;
+      return;
+    case Kind::Header:  // 7
+      if (state_ != 3) break;
+      sink_.StartLibrary(library_);
+      state_ = 4;
+      return;
   }
-  // 8; an item shorter than the nearest ID and date window is none.
-  if (state_ == 4 && item.size() >= 3 + kIdWindow) {
-    LogFileLine line;
-    if (FileLineAt(item, line)) sink_.FileLine(line);
-  }
+  // 8
+  if (state_ == 4 && item.file_line) sink_.FileLine(item.line);
 }
 
-// 1: a forum line, "＜*＞    *", in any state.
-bool LogReader::ForumLine(std::string_view item) {
-  std::size_t name_end = std::string_view::npos;
-  bool matched = false;
-  for (std::size_t i = 2; i < item.size() && !matched; i = NextChar(item, i)) {
-    if (item.compare(i, 2, kClose) != 0) continue;
-    if (name_end == std::string_view::npos) name_end = i;
-    matched = item.compare(i + 2, 4, "    ") == 0;
-  }
-  if (!matched) return false;
-  forum_ = text::ToHalfWidth(text::Utf8FromCp932(item.substr(2, name_end - 2)));
-  state_ = 1;
-  return true;
+void LogItemCutter::Reset() {
+  lines_ = 0;
+  carry_.clear();
+  item_started_ = line_open_ = false;
 }
 
-// 2: a library heading, "－ LIB # *" or "－ LIB ## *".
-bool LogReader::LibraryHeading(std::string_view item) {
-  if (!StartsWith(item, kHeading) || item.size() < 9 || !IsDigit(item[7])) return false;
-  std::size_t digits = item[8] == ' ' ? 1 : (item.size() >= 10 && IsDigit(item[8]) && item[9] == ' ' ? 2 : 0);
-  if (digits == 0) return false;
-  library_ = forum_ + "(" + std::string(item.substr(3, 4 + digits)) + ")";
-  state_ = 3;
-  return true;
+void LogItems::Restart(std::uint64_t offset) {
+  Reset();
+  offset_ = offset;
+  block_ = {};
+  keep_next_ = true;
+  run_lines_.clear();
+  marks_.clear();
+  kept_.clear();
 }
 
-// 3: a library number typed, "＞#" or "＞##".
-bool LogReader::LibraryNumber(std::string_view item) {
-  if (!StartsWith(item, kClose) || (item.size() != 3 && item.size() != 4) || !IsDigit(item[2]) ||
-      !IsDigit(item.back())) {
-    return false;
-  }
-  library_tag_ = "(LIB " + std::string(item.substr(2)) + ")";
-  state_ = 2;
-  return true;
+void LogItems::FeedAt(std::string_view block, bool stays) {
+  block_ = stays ? block : std::string_view();
+  Feed(block);
+  offset_ += block.size();
+  block_ = {};
 }
 
-// The columns of a file line: the ID at column 7, 6, 5 or 4 (from 1), the
-// first that gives the ID and date window.
-bool LogReader::FileLineAt(std::string_view item, LogFileLine& out) const {
-  for (std::size_t id = 6; id >= 3; --id) {
-    if (!IdWindowMatches(item, id)) continue;
-    // Up to the description a file line is ASCII, where every byte starts
-    // a character and a column is its own byte.
-    const bool ascii = text::IsAscii(item.substr(0, id + 46));
-    auto char_start_at = [&](std::size_t from, std::size_t column) {
-      return ascii ? std::min(column, item.size()) : CharStartAt(item, from, column);
-    };
-    if (char_start_at(0, id) != id) continue;
-    out.number = item.substr(0, char_start_at(0, id - 2));
-    out.date = item.substr(id + 9, 8);
-    out.size = SizeNumber(item, id + 18);
-    std::size_t name_start = char_start_at(id, id + 33);
-    std::size_t name_end = char_start_at(name_start, id + 45);
-    out.name = item.substr(name_start, name_end - name_start);
-    out.description = item.substr(char_start_at(name_end, id + 46));
-    return true;
+void LogItems::Item(std::string_view item, std::size_t end) {
+  // Only a menu line can reach past its own item (the reader may skip the
+  // next one), and the first item of a piece may be that next one.
+  const bool keep = keep_next_;
+  keep_next_ = false;
+  LogItem judged = ClassifyLogItem(item);
+  const bool mark = keep || judged.kind != LogItem::Kind::Plain;
+  if (!mark && !judged.file_line) return;
+  keep_next_ = judged.kind == LogItem::Kind::Menu;
+  // An item that crossed blocks lies in the cutter's carry, which is gone
+  // with the next item: it is kept as a copy and judged there.
+  const bool in_block = block_.data() && item.data() >= block_.data() && item.data() <= block_.data() + block_.size();
+  if (!in_block && !item.empty()) {
+    item = kept_.emplace_back(item);
+    judged = ClassifyLogItem(item);
   }
-  return false;
+  judged.end = offset_ + end;
+  if (mark) {
+    marks_.push_back({judged, run_lines_.size(), run_lines_.size(), {}});
+    return;
+  }
+  Mark& run = marks_.back();  // the first item of a piece is a mark
+  ++run.run_end;
+  if (NameIsBlank(judged.line)) {
+    ++run.counts.blank;
+  } else {
+    ++run.counts.named;
+    run.counts.named_bytes += static_cast<std::uint64_t>(judged.line.size);
+  }
+  run_lines_.push_back({item.data(), static_cast<std::uint32_t>(item.size()), judged.end});
 }
 
 }  // namespace vu::catalog

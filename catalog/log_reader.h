@@ -22,8 +22,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vu::catalog {
 
@@ -54,6 +56,12 @@ FileRecord LogRecord(const LogFileLine& line);
 // same bytes.
 Status EncodeLogRecord(const LogFileLine& line, char out[kFileRecordSize]);
 
+// What a run of file lines holds, counted where the run was read: lines
+// whose name columns are blank and the others, with the sum of their sizes.
+struct LogRunCounts {
+  std::uint64_t named = 0, blank = 0, named_bytes = 0;
+};
+
 class LogSink {
  public:
   virtual ~LogSink() = default;
@@ -61,11 +69,31 @@ class LogSink {
   virtual void StartLibrary(const std::string& name) = 0;
   // A file line inside the listing.
   virtual void FileLine(const LogFileLine& line) = 0;
+  // A run of file lines inside the listing, told by its counts first: true
+  // when the sink has done with them all from the counts alone, false to
+  // have each handed to FileLine.
+  virtual bool FileLines(const LogRunCounts&) { return false; }
 };
 
-class LogReader {
+// An item as it is judged without the reader's state: which of the rules
+// that move the state its bytes fit, and the file line it holds, if any.
+// Its views point into the item's bytes.
+struct LogItem {
+  enum class Kind : std::uint8_t { Plain, Forum, Heading, LibraryNumber, Prompt, Menu, Header };
+  Kind kind = Kind::Plain;
+  bool file_line = false;
+  std::string_view text;     // the forum's name, "LIB n" of a heading, a library number's digits
+  std::uint64_t end = 0;     // where its delimiter lies (LogItems: in the log)
+  LogFileLine line;          // when file_line
+};
+
+LogItem ClassifyLogItem(std::string_view item);
+
+// Cuts blocks of a log into items: an item is handed over once its comma or
+// line end has come, whatever the blocks' split.
+class LogItemCutter {
  public:
-  explicit LogReader(LogSink& sink) : sink_(sink) {}
+  virtual ~LogItemCutter() = default;
 
   // The next block of the log.
   void Feed(std::string_view block);
@@ -75,27 +103,118 @@ class LogReader {
   // Lines seen so far (a last line without a line end counts once End ran).
   std::uint64_t lines() const { return lines_; }
 
- private:
-  void Piece(std::string_view piece, char end);
-  void Item(std::string_view item);
-  bool ForumLine(std::string_view item);
-  bool LibraryHeading(std::string_view item);
-  bool LibraryNumber(std::string_view item);
-  bool FileLineAt(std::string_view item, LogFileLine& out) const;
-
-  LogSink& sink_;
+ protected:
+  // `end` is the delimiter's place within the block fed last (its size for
+  // End).
+  virtual void Item(std::string_view item, std::size_t end) = 0;
   std::uint64_t lines_ = 0;
+  // Back to the start of a log.
+  void Reset();
+
+ private:
+  void Piece(std::string_view piece, char end, std::size_t at);
 
   // The item the last block left unfinished.
   std::string carry_;
   bool item_started_ = false;  // leading blanks of the carried item are behind
   bool line_open_ = false;     // bytes of a line without its end have come
+};
 
+class LogItems;
+
+class LogReader : public LogItemCutter {
+ public:
+  explicit LogReader(LogSink& sink) : sink_(sink) {}
+
+  // One item, judged by ClassifyLogItem, in the log's order.
+  void Take(const LogItem& item);
+  // Takes `items` one by one until `stop()` holds after one of them; the
+  // place of that item's delimiter in the log, or -1 when all were taken
+  // (and their lines counted).
+  template <class Stop>
+  std::uint64_t TakeUntil(const LogItems& items, Stop stop);
+
+ private:
+  void Item(std::string_view item, std::size_t) override { Take(ClassifyLogItem(item)); }
+
+  LogSink& sink_;
   int state_ = 0;  // LogState
   bool skip_next_ = false;
   std::string forum_;        // ForumName
   std::string library_tag_;  // LibraryTag
   std::string library_;      // LibraryName
 };
+
+// The items of one piece of a log that starts at a line's start, judged
+// apart from the items before it, so that pieces can be read side by side
+// and taken by one LogReader in order. It keeps only what can matter to
+// the reader: the items that fit a rule or hold a file line, its first item
+// and the item after a menu line (which a menu line may make the reader
+// skip). Items that hold only a file line come in runs between the others,
+// each run with its counts, so that a sink can take a run whole. The bytes
+// fed must stay until the items are taken; an item that crosses blocks is
+// kept here.
+class LogItems : public LogItemCutter {
+ public:
+  // An item that holds only a file line, as its bytes and where its
+  // delimiter lies in the log: judged again should a sink want it.
+  struct RunLine {
+    const char* data;
+    std::uint32_t size;
+    std::uint64_t end;
+    std::string_view bytes() const { return {data, size}; }
+  };
+  // An item that is more than a file line, and the run of file lines after it.
+  struct Mark {
+    LogItem item;
+    std::size_t run_begin = 0, run_end = 0;  // in run_lines()
+    LogRunCounts counts;
+  };
+
+  // A new piece whose bytes start at `offset` in the log; what the last
+  // one held is gone, the memory for it stays.
+  void Restart(std::uint64_t offset);
+  // Room for `count` file lines, so that a piece read on a thread of its
+  // own does not grow it step by step (each step new memory to map).
+  void Reserve(std::size_t count) { run_lines_.reserve(count); }
+  // The next block; `stays` when its bytes outlive the items, otherwise
+  // the items kept are copied out of it.
+  void FeedAt(std::string_view block, bool stays);
+
+  const std::vector<Mark>& marks() const { return marks_; }
+  const std::vector<RunLine>& run_lines() const { return run_lines_; }
+
+ private:
+  void Item(std::string_view item, std::size_t end) override;
+
+  std::uint64_t offset_ = 0;  // of the block being fed
+  std::string_view block_;
+  bool keep_next_ = true;
+  std::vector<Mark> marks_;
+  std::vector<RunLine> run_lines_;
+  std::deque<std::string> kept_;  // items that crossed a block
+};
+
+template <class Stop>
+std::uint64_t LogReader::TakeUntil(const LogItems& items, Stop stop) {
+  const std::vector<LogItems::RunLine>& lines = items.run_lines();
+  for (const LogItems::Mark& mark : items.marks()) {
+    Take(mark.item);
+    if (stop()) return mark.item.end;
+    // A run holds no rule's item, so the state stays as the mark left it;
+    // and a menu line's next item is a mark, so nothing of a run is skipped.
+    if (mark.run_begin == mark.run_end || state_ != 4) continue;
+    if (sink_.FileLines(mark.counts)) {
+      if (stop()) return lines[mark.run_end - 1].end;
+      continue;
+    }
+    for (std::size_t k = mark.run_begin; k < mark.run_end; ++k) {
+      sink_.FileLine(ClassifyLogItem(lines[k].bytes()).line);
+      if (stop()) return lines[k].end;
+    }
+  }
+  lines_ += items.lines();
+  return static_cast<std::uint64_t>(-1);
+}
 
 }  // namespace vu::catalog
