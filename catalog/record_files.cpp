@@ -18,6 +18,11 @@ Status IoError(const std::string& where, const char* what, int err) { return Fil
 
 Status Damaged(std::string text) { return Status::Fail(StoreError::Damaged, std::move(text)); }
 
+// A record whose decoding failed, named by its file and number.
+Status RecordDamaged(const std::string& where, int n, const Status& s) {
+  return Damaged(where + " の " + std::to_string(n) + " 件目: " + s.error);
+}
+
 }  // namespace
 
 namespace detail {
@@ -54,39 +59,53 @@ class RecordIo {
   int count() const { return count_; }
 
   // The bytes of record n (1 <= n <= count()), valid until the next call.
+  // A record of the block in hand costs a comparison; the block is read
+  // apart, so that this stays short enough to be inlined into the readers.
   Status Get(int n, const char*& out, const std::string& where) {
+    if (const char* at = InBlock(n)) {
+      out = at;
+      return Status::Ok();
+    }
+    return Fill(n, out, where);
+  }
+
+  // Record n when it is in the block in hand, else null.
+  const char* InBlock(int n) const {
+    const unsigned k = static_cast<unsigned>(n) - static_cast<unsigned>(buf_first_);
+    return k < static_cast<unsigned>(buf_count_) ? window_ + static_cast<std::size_t>(k) * size_ : nullptr;
+  }
+
+ private:
+  [[gnu::noinline]] Status Fill(int n, const char*& out, const std::string& where) {
     if (n < 1 || n > count_) {
       return Damaged(where + ": " + std::to_string(n) + " 件目がありません (ファイルには " +
                      std::to_string(count_) + " 件分しかありません)");
     }
-    if (n < buf_first_ || n >= buf_first_ + buf_count_) {
-      if (fd_ < 0) return Damaged(where + ": 読めません");
-      int want = std::min<int>(kBlockRecords, count_ - n + 1);
-      buf_.resize(static_cast<std::size_t>(want) * size_);
-      std::size_t got = 0;
-      const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
-      while (got < buf_.size()) {
-        ssize_t r = ::pread(fd_, buf_.data() + got, buf_.size() - got, base + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-          buf_count_ = 0;
-          return IoError(where, "読めません", errno);
-        }
-        if (r == 0) break;  // the file shrank since it was opened
-        got += static_cast<std::size_t>(r);
+    if (fd_ < 0) return Damaged(where + ": 読めません");
+    int want = std::min<int>(kBlockRecords, count_ - n + 1);
+    buf_.resize(static_cast<std::size_t>(want) * size_);
+    std::size_t got = 0;
+    const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
+    while (got < buf_.size()) {
+      ssize_t r = ::pread(fd_, buf_.data() + got, buf_.size() - got, base + static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        buf_count_ = 0;
+        return IoError(where, "読めません", errno);
       }
-      window_ = buf_.data();
-      buf_first_ = n;
-      buf_count_ = static_cast<int>(got / size_);
-      if (buf_count_ == 0) {
-        return Damaged(where + ": " + std::to_string(n) + " 件目がありません (ファイルが短くなりました)");
-      }
+      if (r == 0) break;  // the file shrank since it was opened
+      got += static_cast<std::size_t>(r);
     }
-    out = window_ + static_cast<std::size_t>(n - buf_first_) * size_;
+    window_ = buf_.data();
+    buf_first_ = n;
+    buf_count_ = static_cast<int>(got / size_);
+    if (buf_count_ == 0) {
+      return Damaged(where + ": " + std::to_string(n) + " 件目がありません (ファイルが短くなりました)");
+    }
+    out = window_;
     return Status::Ok();
   }
 
- private:
   std::size_t size_;
   int fd_ = -1;
   int count_ = 0;
@@ -154,6 +173,14 @@ Status FileRecordReader::CheckWide(int n) const {
 }
 
 Status FileRecordReader::Read(int n, FileRecord& out) {
+  // Most reads are of the block in hand, in a pass over a whole disk.
+  const char* bytes = io_ && !wide_ ? io_->InBlock(n) : nullptr;
+  if (bytes == nullptr) [[unlikely]] return ReadOutsideBlock(n, out);
+  if (Status s = DecodeFileRecord(bytes, out); !s) [[unlikely]] return RecordDamaged(where_, n, s);
+  return Status::Ok();
+}
+
+Status FileRecordReader::ReadOutsideBlock(int n, FileRecord& out) {
   if (wide_) {
     if (Status s = CheckWide(n); !s) return s;
     out = wide_->view.File(n);
@@ -162,9 +189,7 @@ Status FileRecordReader::Read(int n, FileRecord& out) {
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   const char* bytes = nullptr;
   if (Status s = io_->Get(n, bytes, where_); !s) return s;
-  if (Status s = DecodeFileRecord(bytes, out); !s) {
-    return Damaged(where_ + " の " + std::to_string(n) + " 件目: " + s.error);
-  }
+  if (Status s = DecodeFileRecord(bytes, out); !s) return RecordDamaged(where_, n, s);
   return Status::Ok();
 }
 
@@ -184,9 +209,7 @@ Status FileRecordReader::ReadNumbers(int n, FileRecordNumbers& out) {
   if (!io_) return Status::Fail(StoreError::Io, "file.dat が開かれていません");
   const char* bytes = nullptr;
   if (Status s = io_->Get(n, bytes, where_); !s) return s;
-  if (Status s = DecodeFileRecordNumbers(bytes, out); !s) {
-    return Damaged(where_ + " の " + std::to_string(n) + " 件目: " + s.error);
-  }
+  if (Status s = DecodeFileRecordNumbers(bytes, out); !s) return RecordDamaged(where_, n, s);
   return Status::Ok();
 }
 

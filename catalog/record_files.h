@@ -60,6 +60,7 @@ class FileRecordReader {
 
  private:
   Status CheckWide(int n) const;
+  Status ReadOutsideBlock(int n, FileRecord& out);
 
   std::unique_ptr<detail::RecordIo> io_;
   std::shared_ptr<const OpenedWide> wide_;

@@ -7,6 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vu::catalog {
 namespace {
 
@@ -42,21 +46,57 @@ void PutBytes(char* field, std::size_t size, std::string_view bytes) {
 // Encodes `text` into a blank-padded field, cut at a character boundary.
 void PutText(char* field, std::size_t size, const std::string& text) { PutBytes(field, size, Cp932FromUtf8(text)); }
 
-// The first `len` characters of a field; all of it when it holds fewer.
-// Blanks after a cut text are the field's padding, not the text.
-void GetText(const char* field, std::size_t size, int len, std::string& out) {
-  const auto want = static_cast<std::size_t>(len);
+// `n` bytes into `out`, which a loop over records reuses: a text of the
+// length it has already (every date, many names) is copied over in place.
+inline void Assign(std::string& out, const char* p, std::size_t n) {
+  if (out.size() == n) {
+    std::memcpy(out.data(), p, n);
+  } else {
+    out.assign(p, n);
+  }
+}
+
+// True when the first `n` bytes of a field of at least 16 bytes are ASCII.
+inline bool FieldPrefixIsAscii(const char* field, std::size_t n) {
+  if (n <= 16) {
+    // Most names: the high bits of the field's first 16 bytes, those past
+    // the text masked off.
+#if defined(__SSE2__)
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field))));
+    return (high & ((1u << n) - 1)) == 0;
+#else
+    unsigned char bytes[16];
+    std::memcpy(bytes, field, 16);
+    for (std::size_t k = n; k < 16; ++k) bytes[k] = 0;
+    return text::IsAscii(std::string_view(reinterpret_cast<const char*>(bytes), 16));
+#endif
+  }
+  return text::IsAscii(std::string_view(field, n));
+}
+
+// The decoding of a text that is not plain ASCII, and of one cut short.
+[[gnu::noinline]] void GetTextSlow(const char* field, std::size_t size, std::size_t want, std::string& out) {
+  out.clear();
   std::size_t got = std::min(want, size);
-  if (text::IsAscii(std::string_view(field, got))) {
-    // Most names: their bytes are their text.
-    out.clear();
+  if (want > size && text::IsAscii(std::string_view(field, got))) {
     out.append(field, got);
   } else {
-    out.clear();
     got = AppendUtf8FromCp932(std::string_view(field, size), want, out);
   }
   if (got < want) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+}
+
+// The first `len` characters of a field; all of it when it holds fewer.
+// Blanks after a cut text are the field's padding, not the text.
+inline void GetText(const char* field, std::size_t size, int len, std::string& out) {
+  const auto want = static_cast<std::size_t>(len);
+  if (want <= size && FieldPrefixIsAscii(field, want)) {
+    // Most names: their bytes are their text.
+    Assign(out, field, want);
+  } else {
+    GetTextSlow(field, size, want, out);
   }
 }
 
@@ -160,9 +200,10 @@ Status DecodeFileRecord(const char* in, FileRecord& r) {
     r.Title.clear();
   }
   const std::string_view date(in + 314, kDateField);
-  if (text::IsAscii(date)) {
-    r.Date.clear();
-    r.Date.append(date);
+  std::uint64_t date_word;
+  std::memcpy(&date_word, date.data(), sizeof date_word);
+  if ((date_word & 0x8080808080808080ull) == 0) {
+    Assign(r.Date, date.data(), kDateField);
   } else {
     r.Date.clear();
     AppendUtf8FromCp932(date, kDateField, r.Date);

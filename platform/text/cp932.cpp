@@ -214,55 +214,62 @@ std::string Utf8FromCp932(std::string_view cp932) {
 std::size_t AppendUtf8FromCp932(std::string_view cp932, std::size_t max_chars, std::string& out) {
   const DecodeTable& t = Table();
   const std::size_t start = out.size();
-  const char* p = cp932.data();
-  const std::size_t n = cp932.size();
-  // Written through a pointer into room made a piece at a time: a byte
-  // gives at most three of UTF-8, and an ASCII word is stored whole before
-  // its length is known, hence the eight spare bytes.
-  constexpr std::size_t kPiece = 4096;
-  std::size_t i = 0, chars = 0;
-  while (i < n && chars < max_chars) {
-    const std::size_t piece_end = std::min(n, i + kPiece);
-    const std::size_t at = out.size();
-    out.resize(at + 3 * std::min(piece_end - i, max_chars - chars) + 8);
-    char* o = out.data() + at;
-    while (i < piece_end && chars < max_chars) {
-      const auto b = static_cast<unsigned char>(p[i]);
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const auto* const end = p + cp932.size();
+  // Decoded a piece of characters at a time into a buffer on the stack,
+  // then appended: a character gives at most three bytes of UTF-8, and an
+  // ASCII word is stored whole before its length is known, hence the spare
+  // bytes.
+  constexpr std::size_t kPiece = 512;
+  char buf[3 * kPiece + 16];
+  std::size_t chars = 0;
+  while (p < end && chars < max_chars) {
+    const std::size_t piece = std::min(max_chars - chars, kPiece);
+    std::size_t left = piece;
+    char* o = buf;
+    while (left != 0 && p < end) {
+      const unsigned b = *p;
       if (b < 0x80) {
         // Most of a name is ASCII: eight bytes at a time.
         std::size_t k = 1;
-        if (i + 8 <= piece_end) {
+        if (end - p >= 8) {
           std::uint64_t word;
-          std::memcpy(&word, p + i, 8);
+          std::memcpy(&word, p, 8);
           std::memcpy(o, &word, 8);
-          k = std::min(LeadingAscii(word), max_chars - chars);
+          k = std::min(LeadingAscii(word), left);
         } else {
           *o = static_cast<char>(b);
         }
         o += k;
-        i += k;
-        chars += k;
+        p += k;
+        left -= k;
         continue;
       }
-      const Utf8Char* c = &t.single[b];
-      if (c->size != 0) {
-        ++i;
-      } else {
-        if (i + 1 < n) c = &t.pair[(b - 0x80) * 256 + static_cast<unsigned char>(p[i + 1])];
-        if (c->size == 0) {
+      // A run of characters of the table: double-byte ones (most of a
+      // Japanese name) and half-width kana.
+      do {
+        const Utf8Char* c;
+        if (IsCp932LeadByte(*p) && end - p >= 2) {
+          c = &t.pair[(*p - 0x80) * 256 + p[1]];
+          p += 2;
+        } else {
+          c = &t.single[*p];
+          p += 1;
+        }
+        if (c->size == 0) [[unlikely]] {
           // Input the table does not know: let ICU decide, exactly as it would.
           out.resize(start);
           std::string all = Convert(Utf8(), Cp932(), cp932);
           UndoControlSwapOfDecode(all);
           return AppendPrefix(all, max_chars, out);
         }
-        i += 2;
-      }
-      std::memcpy(o, c->bytes, 3);
-      o += c->size;
-      ++chars;
+        std::memcpy(o, c, 4);
+        o += c->size;
+        --left;
+      } while (left != 0 && p < end && *p >= 0x80);
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    chars += piece - left;
+    out.append(buf, static_cast<std::size_t>(o - buf));
   }
   return chars;
 }

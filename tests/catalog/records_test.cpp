@@ -107,6 +107,53 @@ TEST(FileRecordLayout, ReadsOnlyTheCountedCharacters) {
   EXPECT_EQ(r.Name, "表 A");
 }
 
+// A reader reuses one record for a whole pass and takes a short ASCII text
+// in one load of 16 bytes: each text, of lengths around 8 and 16 bytes, of
+// the same length as the one before or not, must come out as it would alone,
+// with nothing of the record before it and nothing past its count.
+TEST(FileRecordLayout, ReusedRecordGivesEveryTextAsItsOwn) {
+  struct Case {
+    std::string name;
+    int name_len;
+    std::string title;
+    int title_len;
+    std::string date;
+    std::string want_name, want_title, want_date;
+  };
+  std::vector<Case> cases;
+  const std::string letters = "ABCDEFGHIJKLMNOPQRST", lower = "abcdefghijklmnopqrst";
+  for (int len = 0; len <= 18; ++len) {
+    // Stale double-byte text right after the counted bytes.
+    cases.push_back({letters.substr(0, len) + "\x95\x5c", len, "", 0, "97/05/12", letters.substr(0, len), "", "97/05/12"});
+    cases.push_back({lower.substr(0, len) + "\xb1", len, "", 0, "97/05/12", lower.substr(0, len), "", "97/05/12"});
+  }
+  const std::string fifteen = letters.substr(0, 15), eight = letters.substr(0, 8);
+  cases.push_back({fifteen + "\x95\x5c", 16, "", 0, "97/05/12", fifteen + "表", "", "97/05/12"});  // lead byte 16th
+  cases.push_back({fifteen + "\xb1", 16, "", 0, "97/05/12", fifteen + "ｱ", "", "97/05/12"});       // half-width kana 16th
+  cases.push_back({eight + "\xb1", 9, "", 0, "97/05/12", eight + "ｱ", "", "97/05/12"});
+  cases.push_back({"\x95\x5c" + letters, 17, "", 0, "97/05/12", "表" + letters.substr(0, 16), "", "97/05/12"});
+  cases.push_back({"A?B.TXT", 7, "?", 1, "97/05/12", "A?B.TXT", "?", "97/05/12"});
+  // A title cut after its count, and a title of 16 ASCII bytes then stale kana.
+  cases.push_back({"T.TXT", 5, "\x8c\xda\x8b\x71\x83\x66\x81\x5b\x83\x5e", 3, "98/01/02", "T.TXT", "顧客デ", "98/01/02"});
+  cases.push_back({"T.TXT", 5, letters.substr(0, 16) + "\xb1", 16, "98/01/02", "T.TXT", letters.substr(0, 16), "98/01/02"});
+  // A date that is not ASCII.
+  cases.push_back({"D.TXT", 5, "", 0, "\x82\x58" "7/05/1", "D.TXT", "", "９7/05/1"});
+  // A name at the field's full length ending in a lead byte with no trail.
+  cases.push_back({std::string(149, 'A') + "\x95", 150, "", 0, "97/05/12", std::string(149, 'A') + "\xEF\xBF\xBD", "", "97/05/12"});
+
+  for (bool backwards : {false, true}) {
+    FileRecord reused;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const Case& c = cases[backwards ? cases.size() - 1 - k : k];
+      const std::string bytes = FileRecordBytes(c.name, c.name_len, c.title, c.title_len, c.date, 0, 1);
+      ASSERT_TRUE(DecodeFileRecord(bytes.data(), reused));
+      EXPECT_EQ(reused.Name, c.want_name) << c.name_len << (backwards ? " backwards" : "");
+      EXPECT_EQ(reused.Title, c.want_title) << c.name_len;
+      EXPECT_EQ(reused.Date, c.want_date) << c.name_len;
+    }
+  }
+}
+
 TEST(RecordLayout, RefusesImpossibleLengths) {
   FileRecord f;
   Status s = DecodeFileRecord(FileRecordBytes("A", -1, "", 0, "", 0, 1).data(), f);
