@@ -6,6 +6,7 @@
 #include "catalog/catalog_lock.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/catalog/killed_child.h"
 
 #include <gtest/gtest.h>
 
@@ -424,18 +425,11 @@ TEST_F(PatternFileTest, AWriterKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
       std::filesystem::remove(File(MaskFile::Browser));
       std::filesystem::remove(File(MaskFile::Duplicate));
       Put(before, w.file);
-      pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        catalog::ops::SetFaultPlan({n, catalog::ops::FaultPlan::Mode::Exit});
-        _exit(w.write(store_) ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status));
-      const bool killed = WEXITSTATUS(status) == catalog::ops::kFaultExitCode;
+      const int code = catalog::fixture::ExitCodeKilledAt(n, [&] { return static_cast<bool>(w.write(store_)); });
+      ASSERT_NE(code, -1);
+      const bool killed = code == catalog::ops::kFaultExitCode;
       if (!killed) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(code, 0);
       }
       const std::string now = Bytes(w.file);
       EXPECT_TRUE(now == before || now == after) << now;

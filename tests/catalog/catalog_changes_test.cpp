@@ -29,6 +29,7 @@
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/catalog/killed_child.h"
 
 namespace vu::catalog {
 namespace {
@@ -227,18 +228,10 @@ TEST_P(CrashAtEveryStep, TheProcessEndsAfterEachOperation) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     Reset();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
-      bool ok = GetParam().run(store_, disk_);
-      _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) != ops::kFaultExitCode) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);  // the change ran to its end
+    const int code = ExitCodeKilledAt(n, [&] { return GetParam().run(store_, disk_); });
+    ASSERT_NE(code, -1);
+    if (code != ops::kFaultExitCode) {
+      EXPECT_EQ(code, 0);  // the change ran to its end
       EXPECT_EQ(Snapshot(data_), after_);
       break;
     }

@@ -24,6 +24,7 @@
 #include "catalog/store_ops.h"
 #include "platform/text/cp932.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/catalog/killed_child.h"
 
 namespace vu::catalog {
 namespace {
@@ -397,18 +398,12 @@ TEST_F(Exchange, AnExportKilledAtAnyStepLeavesNothingOnceTheNextHasRun) {
     SCOPED_TRACE(n);
     sfs::remove_all(out_);
     sfs::create_directories(out_);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
-      _exit(ExportDisk(from_, kDiskNameUtf8, out_.string()) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    const bool killed = WEXITSTATUS(status) == ops::kFaultExitCode;
+    // An ExchangeResult holds a refusal, so none is success.
+    const int code = ExitCodeKilledAt(n, [&] { return !ExportDisk(from_, kDiskNameUtf8, out_.string()); });
+    ASSERT_NE(code, -1);
+    const bool killed = code == ops::kFaultExitCode;
     if (!killed) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(code, 0);
     }
     for (const auto& name : NamesIn(out_)) left_temp = left_temp || IsExportTemp(name);
 
@@ -483,18 +478,11 @@ TEST_F(Exchange, AnImportKilledAtAnyStepAndRunAgainEndsWithOneWholeDisk) {
     SCOPED_TRACE(n);
     sfs::remove_all(data_);
     WriteBytes(data_ / "filebase.dat", "");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
-      _exit(ImportDisk(target_, folder.string(), {}) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    const bool killed = WEXITSTATUS(status) == ops::kFaultExitCode;
+    const int code = ExitCodeKilledAt(n, [&] { return !ImportDisk(target_, folder.string(), {}); });
+    ASSERT_NE(code, -1);
+    const bool killed = code == ops::kFaultExitCode;
     if (!killed) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(code, 0);
     }
 
     ExchangeResult again = ImportDisk(target_, folder.string(), {});

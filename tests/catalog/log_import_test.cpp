@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -17,6 +15,7 @@
 #include "catalog/disk_scan.h"
 #include "catalog/store_ops.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/catalog/killed_child.h"
 #include "tests/catalog/log_writer.h"
 
 namespace vu::catalog {
@@ -552,20 +551,13 @@ TEST_F(LogImportTest, AKilledImportLeavesWholeDisksAndRunsAgainToTheEnd) {
     TempDir dir;
     WriteBytes(dir.path() / "filebase.dat", "");
     store_ = CatalogStore(dir.str());
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ops::SetFaultPlan({n, ops::FaultPlan::Mode::Exit});
-      _exit(Import(FaultLog()).complete() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
+    const int code = ExitCodeKilledAt(n, [&] { return Import(FaultLog()).complete(); });
+    ASSERT_NE(code, -1);
     RecoveryReport rec;
     ASSERT_TRUE(RecoverCatalog(store_, rec));
     std::vector<Disk> made = Catalogued();
-    if (WEXITSTATUS(status) != ops::kFaultExitCode) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (code != ops::kFaultExitCode) {
+      EXPECT_EQ(code, 0);
       EXPECT_EQ(made, all);
       break;
     }

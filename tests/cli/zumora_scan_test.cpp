@@ -8,14 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "catalog/journal.h"
 #include "catalog/store_ops.h"
 #include "platform/drives/drives.h"
 #include "platform/settings/settings_store.h"
 #include "tests/catalog/catalog_fixture.h"
+#include "tests/catalog/killed_child.h"
 #include "tests/platform/temp_settings.h"
 
 namespace vu::cli {
@@ -164,17 +163,12 @@ TEST_F(ZumoraEdit, APendingChangeStopsReadersAndTheNextWriterFinishesIt) {
 }
 
 TEST_F(ZumoraEdit, AKilledScanLeavesNothingAfterTheNextCommand) {
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // Ends the process after the records are flushed, before the disk is installed.
-    catalog::ops::SetFaultPlan({3, catalog::ops::FaultPlan::Mode::Exit});
+  // Ends the process after the records are flushed, before the disk is installed.
+  const int code = catalog::fixture::ExitCodeKilledAt(3, [&] {
     std::ostringstream out, err;
-    _exit(RunZumora({"-C", data_.string(), "scan", "--genre", "FD", "--title", "KILLED", "d:"}, out, err));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_EQ(WEXITSTATUS(status), catalog::ops::kFaultExitCode);
+    return RunZumora({"-C", data_.string(), "scan", "--genre", "FD", "--title", "KILLED", "d:"}, out, err) == 0;
+  });
+  ASSERT_EQ(code, catalog::ops::kFaultExitCode);
   Result r = Run({"scan", "--genre", "FD", "--title", "KILLED", "d:"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "zumora: 中断された「KILLED」の登録の途中のデータを削除しました。\n");
