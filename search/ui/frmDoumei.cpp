@@ -51,6 +51,14 @@ bool frmDoumei::Load() {
   return true;
 }
 
+search::SearchStep frmDoumei::StepSearch(std::size_t max_rows, std::chrono::milliseconds wait) {
+  // Each row straight into the list's storage, without a string a cell.
+  SearchResultModel& list = *model();
+  return search_->Step(max_rows, wait,
+                       [&list](std::string_view name, std::string_view disk, std::string_view directory,
+                               std::string_view title) { list.Add(name, disk, directory, title); });
+}
+
 void frmDoumei::ShowProgress(const search::SearchStep& step) {
   const bool reading = search_->phase() == search::DuplicateSearch::Phase::Reading;
   if (!reading) Label1->setText(QString::fromUtf8("検索中です..."));

@@ -24,6 +24,7 @@ class frmDoumei : public SearchWindowOf<search::DuplicateSearch> {
   bool Load();
 
  protected:
+  search::SearchStep StepSearch(std::size_t max_rows, std::chrono::milliseconds wait) override;
   void ShowProgress(const search::SearchStep& step) override;
   std::vector<SearchResultModel::Key> ListingKeys() const override;
   std::string ListingText(std::vector<search::SearchRow> rows) const override;

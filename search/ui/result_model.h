@@ -1,5 +1,10 @@
 // The rows of a search window's list, as a model for its list view: four
-// columns keyed by caption, rows kept in a vector, no item per row.
+// columns keyed by caption, no item per row.
+//
+// A row is kept small, as its texts' places: the names and titles in
+// blocks of the model's own, each disk name and directory once however
+// many rows name it. A list of a million rows is then a few allocations,
+// taken and freed at once, not four strings a row.
 //
 // The model keeps the order last chosen (a header click, or the order of
 // an export) and every row added later goes to its sorted place, after
@@ -9,7 +14,11 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "search/search_types.h"
@@ -26,28 +35,56 @@ class SearchResultModel : public QAbstractTableModel {
   };
 
   explicit SearchResultModel(QObject* parent = nullptr);
+  ~SearchResultModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // Appends rows in their order, or each to its sorted place.
-  void Append(std::vector<search::SearchRow> rows);
+  // A row as its four texts, copied in (they need last only for the call);
+  // it is held back from the list until Commit.
+  void Add(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title);
+  // The rows added since the last Commit join the list, in their order or
+  // each in its sorted place.
+  void Commit();
+  std::size_t pending() const { return rows_.size() - shown_; }
+  // Adds `rows` and commits them with any added before.
+  void Append(const std::vector<search::SearchRow>& rows);
   // Sorts the rows stably by `keys` (the first decides, the next break its
   // ties) and keeps that order for rows added later.
   void SortBy(std::vector<Key> keys);
 
-  // In a deque: a long list grows without moving what it holds.
-  const std::deque<search::SearchRow>& rows() const { return rows_; }
-  std::vector<search::SearchRow> RowsCopy() const { return {rows_.begin(), rows_.end()}; }
+  // The rows shown, in their order, as texts.
+  std::vector<search::SearchRow> RowsCopy() const;
   bool sorted() const { return !keys_.empty(); }
 
  private:
-  bool Less(const search::SearchRow& a, const search::SearchRow& b) const;
+  struct Row {
+    const char* name;
+    const char* title;
+    std::uint32_t name_size, title_size;
+    std::uint32_t disk, directory;  // in pooled_
+  };
+  std::string_view Cell(const Row& r, Column c) const;
+  bool Less(const Row& a, const Row& b) const;
+  // `text` in the blocks; the same place as the last text kept when equal.
+  std::string_view Keep(std::string_view text, std::string_view& last);
+  // The index of `text` in pooled_, added the first time.
+  std::uint32_t Pool(std::string_view text, std::uint32_t& last);
 
-  std::deque<search::SearchRow> rows_;
+  // In a deque: a long list grows without moving what it holds.
+  std::deque<Row> rows_;
+  std::size_t shown_ = 0;  // rows_ from here on wait for Commit
   std::vector<Key> keys_;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  char* end_ = nullptr;
+  std::string_view last_name_, last_title_;
+  std::vector<std::string_view> pooled_;
+  std::unordered_map<std::string_view, std::uint32_t> pool_;
+  std::uint32_t last_disk_ = UINT32_MAX, last_directory_ = UINT32_MAX;
 };
 
 }  // namespace vu

@@ -121,8 +121,9 @@ void SearchResultWindow::Tick() {
     const auto left = tick_budget_ - (std::chrono::steady_clock::now() - start);
     step = StepSearch(slice_rows_, std::max(std::chrono::milliseconds(0),
                                             std::chrono::duration_cast<std::chrono::milliseconds>(left)));
-    moved = !step.rows.empty() || step.progress.done != before.done || step.progress.total != before.total;
-    model_->Append(std::move(step.rows));
+    moved = !step.rows.empty() || model_->pending() != 0 || step.progress.done != before.done ||
+            step.progress.total != before.total;
+    model_->Append(step.rows);
   } while (!step.finished && moved && std::chrono::steady_clock::now() - start < tick_budget_);
   if (!finished_) ShowProgress(step);
   if (step.finished && !finished_) Finish();
@@ -198,7 +199,7 @@ void SearchResultWindow::FitRows() {
 
 std::string SearchResultWindow::Listing() {
   model_->SortBy(ListingKeys());
-  if (model_->rows().empty()) return {};
+  if (model_->rowCount() == 0) return {};
   return ListingText(model_->RowsCopy());
 }
 

@@ -65,7 +65,8 @@ class SearchResultWindow : public QMainWindow {
 
  protected:
   // One step of the search, waiting up to `wait` when nothing is ready:
-  // the rows it hands over go to the list.
+  // the rows it hands over, in the step or added to the model, go to the
+  // list.
   virtual search::SearchStep StepSearch(std::size_t max_rows, std::chrono::milliseconds wait) = 0;
   // The bar, the label and, minimized, the caption for a step's progress.
   virtual void ShowProgress(const search::SearchStep& step) = 0;

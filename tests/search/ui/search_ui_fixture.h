@@ -64,7 +64,7 @@ class SearchWindowTest : public catalog_ui_test::CatalogWindowTest {
   }
   static std::vector<std::string> WindowRows(const SearchResultWindow* w) {
     std::vector<std::string> out;
-    for (const auto& r : w->model()->rows()) out.push_back(r.name + "\t" + r.disk + "\t" + r.directory + "\t" + r.title);
+    for (const auto& r : w->model()->RowsCopy()) out.push_back(r.name + "\t" + r.disk + "\t" + r.directory + "\t" + r.title);
     return out;
   }
   static bool WaitFinished(const SearchResultWindow* w) {
