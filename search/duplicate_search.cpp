@@ -136,12 +136,15 @@ struct DuplicateSearch::State {
     NameGroups::Ref group;
   };
   std::vector<Listed> listed;
-  std::vector<Occurrence> order;
+  // Left unset until the sweep fills it: zeroing it first would be a
+  // second pass over megabytes, on the window's thread.
+  std::unique_ptr<Occurrence[]> order;
+  std::size_t order_size = 0;
   std::size_t next_listed = 0;
   std::uint32_t list_at = 0, list_end = 0;  // the rows of a group being listed, in `order`
   const char* list_name = nullptr;          // and its name
   std::uint32_t list_name_size = 0;
-  std::size_t rows_made = 0;  // the comparing's progress, of order.size()
+  std::size_t rows_made = 0;  // the comparing's progress, of order_size
   std::vector<std::vector<const std::string*>> paths;  // PathOf's, by disk
   std::vector<DiskFault> faults;
 
@@ -206,7 +209,8 @@ struct DuplicateSearch::State {
       g.end = at;
       at += g.count;
     }
-    order.resize(at);
+    order = std::make_unique_for_overwrite<Occurrence[]>(at);
+    order_size = at;
     for (const CollectedChunk& chunk : taken) {
       const DiskNames& kept = names[chunk.disk];
       for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
@@ -323,7 +327,7 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
     }
     st.Order();
     st.phase = Phase::Comparing;
-    step.progress = {0, static_cast<std::int64_t>(st.order.size())};
+    step.progress = {0, static_cast<std::int64_t>(st.order_size)};
     return step;
   }
   if (st.phase == Phase::Comparing) {
@@ -334,7 +338,7 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
     }
   }
   step.finished = st.phase == Phase::Finished;
-  step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order.size())};
+  step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order_size)};
   return step;
 }
 

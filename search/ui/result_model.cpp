@@ -62,13 +62,22 @@ std::string_view SearchResultModel::Keep(std::string_view text, std::string_view
 
 std::uint32_t SearchResultModel::Pool(std::string_view text, std::uint32_t& last) {
   if (last < pooled_.size() && pooled_[last] == text) return last;
-  const auto found = pool_.find(text);
-  if (found != pool_.end()) return last = found->second;
-  std::string_view none;
-  const std::string_view kept = Keep(text, none);
-  const auto index = static_cast<std::uint32_t>(pooled_.size());
-  pooled_.push_back(kept);
-  pool_.emplace(kept, index);
+  // A search hands over each disk's name and each directory from one place
+  // of its own: the place finds the text's index without hashing it, and
+  // the text is still compared.
+  auto& hint = hints_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kHints];
+  if (hint.at == text.data() && hint.index < pooled_.size() && pooled_[hint.index] == text) return last = hint.index;
+  std::uint32_t index;
+  if (const auto found = pool_.find(text); found != pool_.end()) {
+    index = found->second;
+  } else {
+    std::string_view none;
+    const std::string_view kept = Keep(text, none);
+    index = static_cast<std::uint32_t>(pooled_.size());
+    pooled_.push_back(kept);
+    pool_.emplace(kept, index);
+  }
+  hint = {text.data(), index};
   return last = index;
 }
 

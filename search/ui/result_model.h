@@ -85,6 +85,12 @@ class SearchResultModel : public QAbstractTableModel {
   std::vector<std::string_view> pooled_;
   std::unordered_map<std::string_view, std::uint32_t> pool_;
   std::uint32_t last_disk_ = UINT32_MAX, last_directory_ = UINT32_MAX;
+  struct Hint {
+    const char* at = nullptr;
+    std::uint32_t index = 0;
+  };
+  static constexpr std::size_t kHints = 256;
+  Hint hints_[kHints];
 };
 
 }  // namespace vu
