@@ -33,15 +33,14 @@ std::string NoticeText(const std::vector<std::string>& notices) {
 }
 
 Job::Job(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries)
-    : fs_(fs), source_dir_(std::move(source_dir)), walk_(EntryPaths(source_dir_, entries)) {
+    : fs_(fs), source_dir_(std::move(source_dir)), walk_(std::make_unique<TotalsWalker>(EntryPaths(source_dir_, entries))) {
   for (const auto& e : entries) results_.push_back({e});
 }
 
 bool Job::Step() {
-  // The job's own step first, so that its first bytes move at once.
-  bool more = Work();
-  if (more) walk_.Step();
-  return more;
+  if (Work()) return true;
+  walk_->Stop();
+  return false;
 }
 
 ProgressFigures Job::figures() const {
@@ -50,8 +49,7 @@ ProgressFigures Job::figures() const {
   f.files_done = files_done();
   f.folders_done = folders_done();
   f.bytes_done = bytes_done();
-  f.totals_state = walk_.state();
-  f.totals = walk_.totals();
+  walk_->Read(f.totals_state, f.totals);
   return f;
 }
 

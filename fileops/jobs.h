@@ -9,8 +9,8 @@
 // move fails, or is stopped by 中止, is put back as it was (MoveUndo) and
 // stops the move there; `resume_at()` tells where a second start goes on.
 //
-// Every job carries a TotalsWalk that counts what lies ahead, one look per
-// step after the job's own, for the progress window.
+// Every job carries a TotalsWalker that counts what lies ahead for the
+// progress window, on a thread of its own from the job's start to its end.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,8 @@ struct EntryResult {
 class Job {
  public:
   virtual ~Job() = default;
-  // One step of the job, then one of its totals walk; false once the job
-  // has ended.
+  // One step of the job; false once the job has ended (its totals walk
+  // ends with it).
   bool Step();
   // Stops after the current step; a file copied in part is removed.
   virtual void Cancel() = 0;
@@ -69,10 +69,11 @@ class Job {
   virtual std::string Doing() const { return {}; }
   // The counts and totals for the progress window.
   ProgressFigures figures() const;
-  const TotalsWalk& walk() const { return walk_; }
+  const TotalsWalker& walk() const { return *walk_; }
 
  protected:
   Job(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries);
+  Job(Job&&) = default;
   // One step of the job itself; false once it has ended.
   virtual bool Work() = 0;
   virtual bool by_entries() const { return false; }
@@ -93,7 +94,9 @@ class Job {
   std::uint64_t files_done_ = 0, bytes_done_ = 0, folders_done_ = 0;
   const TreeReport* tree_ = nullptr;  // the walk under way
   bool cancelled_ = false;
-  TotalsWalk walk_;
+  // Held apart, so that a job can be moved while its walker's thread keeps
+  // the walker where it is.
+  std::unique_ptr<TotalsWalker> walk_;
 };
 
 class CopyJob : public Job {
@@ -150,7 +153,7 @@ class MoveJob : public Job {
   size_t moved_ = 0;
   std::unique_ptr<TreeMove> move_;
   std::unique_ptr<TreeCopy> copy_;
-  size_t step_ = 0;         // within Clear, Place, Delete, Drop
+  size_t step_ = 0;         // within Rename (0 before its first), Clear, Place, Delete, Drop
   std::vector<bool> swapped_;  // per staged copy: swapped in place (else replaced outright)
   std::unique_ptr<MoveUndo> undo_;
   fs::FsError undo_cause_ = fs::FsError::None;

@@ -94,9 +94,9 @@ void MoveJob::EndPutBack() {
 void MoveJob::Moved() {
   if (move_) {
     // A rename takes a whole tree at once: it counts what the walk found there.
-    if (walk_.entry_known(next_)) {
-      files_done_ += walk_.entry(next_).files;
-      bytes_done_ += walk_.entry(next_).bytes;
+    if (Totals t; walk_->entry(next_, t)) {
+      files_done_ += t.files;
+      bytes_done_ += t.bytes;
     } else {
       Count(move_->report());
     }
@@ -141,6 +141,8 @@ bool MoveJob::Work() {
       move_ = std::make_unique<TreeMove>(fs_, from, to);
       tree_ = &move_->report();
       phase_ = Phase::Rename;
+      step_ = 0;
+      walk_->Renaming(next_);
     } else {
       copy_ = std::make_unique<TreeCopy>(fs_, from, to, slice_);
       copy_->SetReplacementsAside();
@@ -154,7 +156,17 @@ bool MoveJob::Work() {
 
 bool MoveJob::StepRenameRoad() {
   if (phase_ == Phase::Rename) {
+    const bool first = step_ == 0;
+    step_ = 1;
     bool more = move_->Step();
+    // The first step takes the whole entry in one rename or none: the walk
+    // counts on at its new place, or counts no more on a rename.
+    if (first) {
+      if (move_->renamed().size() == 1 && move_->renamed()[0].from == SourcePath(next_))
+        walk_->Renamed(next_, move_->renamed()[0].to);
+      else
+        walk_->NotRenamed(next_);
+    }
     const TreeReport& r = move_->report();
     if (r.missing > 0) {
       move_->Cancel();
@@ -171,11 +183,10 @@ bool MoveJob::StepRenameRoad() {
       return true;
     }
     if (move_->renamed().size() == 1 && move_->renamed()[0].from == SourcePath(next_)) {
-      // The whole tree went in one rename: the walk reads what it has not
-      // seen of it yet at its new place, now, so that it counts the tree.
-      walk_.Renamed(next_, move_->renamed()[0].to);
-      while (walk_.state() == TotalsWalk::State::Counting && !walk_.entry_known(next_) && walk_.Step()) {
-      }
+      // The whole tree went in one rename: it counts what the walk finds in
+      // it, so that is waited for.
+      Totals t;
+      walk_->WaitForEntry(next_, t);
     }
     phase_ = Phase::Clear;
     step_ = 0;

@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -225,6 +226,19 @@ FsError ListNodes(const std::string& dir, std::vector<Node>& out);
 // for a walk into its entries (nullptr where it could not be kept).
 FsError ListKinds(const std::string& dir, const FolderRef& in, std::vector<Node>& out,
                   FolderRef& kept);
+
+// What a count of a tree needs of the folder `dir`: the names of the folders
+// in it, and how many files and links it holds and the bytes of the files
+// (pipes, devices and sockets apart). Only files are asked for their size;
+// the other kinds come from the listing itself where the file system tells
+// them, and an entry gone meanwhile is passed over. `stop`, once true, cuts
+// the listing short (Other). A read that fails part-way is an error and
+// leaves `out` empty.
+struct FolderTally {
+  std::vector<std::string> folders;
+  std::uint64_t files = 0, bytes = 0;
+};
+FsError TallyFolder(const std::string& dir, FolderTally& out, const std::atomic<bool>* stop = nullptr);
 
 // The node of `path` itself (lstat) or of what it leads to (stat).
 FsError LstatNode(const std::string& path, Node& out);

@@ -71,6 +71,28 @@ int ReadEachName(DIR* d, Each each) {
   return errno;
 }
 
+// Calls `each(name, d_type)` for every record of the open folder `fd` but
+// "." and "..", read straight from the kernel into a buffer, until `each`
+// returns false: the errno of a read that fails, ECANCELED when `each`
+// stopped it, else 0.
+template <typename Each>
+int ReadRecords(int fd, Each each) {
+  alignas(8) static thread_local char buf[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t off = 0; off < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buf + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (!each(name, d->d_type)) return ECANCELED;
+    }
+  }
+}
+
 // Calls `each(dirfd, name, lstat)` for every entry of `dir` but "." and
 // "..". An entry gone between the read and its lstat is passed over. A read
 // that fails part-way is an error: a listing cut short must not look whole.
@@ -238,46 +260,70 @@ FsError ListKinds(const std::string& dir, const FolderRef& in, std::vector<Node>
   AtPath at(in, dir);
   int fd = openat(at.dir, at.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(dir, errno);
+  // The folder stays open for the walk, which a DIR stream would keep to
+  // itself.
   auto folder = std::make_shared<const OpenFolder>(fd);
-  // The kernel's own records, read straight into a buffer: the folder stays
-  // open for the walk, which a DIR stream would keep to itself.
-  alignas(8) static thread_local char buf[32768];
-  for (;;) {
-    ssize_t n = getdents64(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      out.clear();
-      return FromErrno(err);
-    }
-    if (n == 0) break;
-    for (ssize_t off = 0; off < n;) {
-      const auto* d = reinterpret_cast<const struct dirent64*>(buf + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      Node node;
-      switch (d->d_type) {
-        case DT_REG: node.kind = NodeKind::File; break;
-        case DT_DIR: node.kind = NodeKind::Directory; break;
-        case DT_LNK: node.kind = NodeKind::Link; break;
-        case DT_UNKNOWN: {
-          // A file system that does not tell: asked entry by entry, as
-          // ListNodes does, and an entry gone meanwhile is passed over.
-          struct stat st;
-          if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-          FillNode(st, node);
-          node.size = node.device = node.inode = 0;
-          node.mode = 0;
-          break;
-        }
-        default: node.kind = NodeKind::Special; break;
+  const int err = ReadRecords(fd, [&](const char* name, unsigned char type) {
+    Node node;
+    switch (type) {
+      case DT_REG: node.kind = NodeKind::File; break;
+      case DT_DIR: node.kind = NodeKind::Directory; break;
+      case DT_LNK: node.kind = NodeKind::Link; break;
+      case DT_UNKNOWN: {
+        // A file system that does not tell: asked entry by entry, as
+        // ListNodes does, and an entry gone meanwhile is passed over.
+        struct stat st;
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        FillNode(st, node);
+        node.size = node.device = node.inode = 0;
+        node.mode = 0;
+        break;
       }
-      node.name = name;
-      out.push_back(std::move(node));
+      default: node.kind = NodeKind::Special; break;
     }
+    node.name = name;
+    out.push_back(std::move(node));
+    return true;
+  });
+  if (err != 0) {
+    out.clear();
+    return FromErrno(err);
   }
   kept = std::move(folder);
+  return FsError::None;
+}
+
+FsError TallyFolder(const std::string& dir, FolderTally& out, const std::atomic<bool>* stop) {
+  out = {};
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(dir, errno);
+  const int err = ReadRecords(fd, [&](const char* name, unsigned char type) {
+    if (stop && stop->load(std::memory_order_relaxed)) return false;
+    switch (type) {
+      case DT_DIR: out.folders.emplace_back(name); return true;
+      case DT_LNK: ++out.files; return true;
+      case DT_REG: case DT_UNKNOWN: break;
+      default: return true;  // a pipe, device or socket
+    }
+    // Only the size and, where the listing does not tell, the kind: an entry
+    // gone meanwhile is passed over.
+    struct statx sx;
+    if (statx(fd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &sx) != 0) return true;
+    if (S_ISDIR(sx.stx_mode)) {
+      out.folders.emplace_back(name);
+    } else if (S_ISREG(sx.stx_mode)) {
+      ++out.files;
+      out.bytes += sx.stx_size;
+    } else if (S_ISLNK(sx.stx_mode)) {
+      ++out.files;
+    }
+    return true;
+  });
+  close(fd);
+  if (err != 0) {
+    out = {};
+    return FromErrno(err);
+  }
   return FsError::None;
 }
 

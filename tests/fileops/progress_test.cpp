@@ -109,34 +109,46 @@ class TotalsWalkTest : public ::testing::Test {
   FaultFs fs_;
 };
 
-TEST_F(TotalsWalkTest, CountsAheadOfTheCopyWhichMovesFirst) {
+// docs/: one.txt, two.txt; docs, empty, deep, er.
+constexpr Totals kDocs{2, 4, 6};
+
+void ExpectTotals(const Totals& t, const Totals& want) {
+  EXPECT_EQ(t.files, want.files);
+  EXPECT_EQ(t.folders, want.folders);
+  EXPECT_EQ(t.bytes, want.bytes);
+}
+
+TEST_F(TotalsWalkTest, CountsBesideTheCopyWhichNeverWaitsForIt) {
   CopyJob job(fs_, src_, {"a.txt", " <docs>", "b.bin"}, dst_);
   ASSERT_TRUE(job.Step());
-  EXPECT_EQ(fs_.calls(Call::OpenCopy), 1);  // a.txt is under way before the walk saw the rest
-  EXPECT_EQ(job.walk().state(), State::Counting);
-  RunToEnd(job);
+  EXPECT_EQ(fs_.calls(Call::OpenCopy), 1);  // the first step moves bytes at once
+  Totals last;
+  ASSERT_TRUE(job.walk().WaitForEntry(2, last));
+  EXPECT_EQ(last.bytes, 3000u);
   ASSERT_EQ(job.walk().state(), State::Known);
-  const Totals& t = job.walk().totals();
-  EXPECT_EQ(t.files, 4u);    // a.txt, one.txt, two.txt, b.bin
-  EXPECT_EQ(t.folders, 4u);  // docs, empty, deep, er
-  EXPECT_EQ(t.bytes, 5u + 3 + 3 + 3000);
+  const Totals t = job.walk().totals();
+  ExpectTotals(t, {4, 4, 5 + 3 + 3 + 3000});  // a.txt, one.txt, two.txt, b.bin
+  RunToEnd(job);
   EXPECT_EQ(job.figures().bytes_done, t.bytes);
   EXPECT_EQ(job.figures().files_done, t.files);
+  EXPECT_EQ(job.figures().totals_state, State::Known);
 }
 
 TEST_F(TotalsWalkTest, AWalkThatFailsLeavesTheTotalsUnknownAndTheJobGoesOn) {
-  CopyJob job(fs_, src_, {"a.txt", " <docs>", "b.bin"}, dst_);
-  ASSERT_TRUE(job.Step());
-  sfs::remove_all(src_ + "/docs");  // gone before the walk got there
-  RunToEnd(job);
+  CopyJob job(fs_, src_, {"a.txt", "gone.txt", "b.bin"}, dst_);
+  Totals t;
+  EXPECT_FALSE(job.walk().WaitForEntry(2, t));
   EXPECT_EQ(job.walk().state(), State::Unknown);
+  RunToEnd(job);
   EXPECT_EQ(Slurp(dst_ + "/a.txt"), "alpha");
   EXPECT_EQ(Slurp(dst_ + "/b.bin").size(), 3000u);
+  EXPECT_EQ(job.results()[2].outcome, EntryOutcome::Done);
 }
 
 TEST_F(TotalsWalkTest, FilesAddedAfterTheyWereCountedNeverPushTheBarPastItsEnd) {
   CopyJob job(fs_, src_, {" <docs>"}, dst_);
-  while (job.walk().state() == State::Counting) ASSERT_TRUE(job.Step());
+  Totals t;
+  ASSERT_TRUE(job.walk().WaitForEntry(0, t));
   for (int i = 0; i < 5; ++i) Put(src_ + "/docs/deep/er/late" + std::to_string(i), "late");
   ProgressMeter meter(0);
   int last_bar = 0;
@@ -153,6 +165,99 @@ TEST_F(TotalsWalkTest, ARenamedTreeCountsWhatTheWalkFoundInIt) {
   RunToEnd(job);
   EXPECT_EQ(job.files_done(), 2u);
   EXPECT_EQ(job.bytes_done(), 6u);
+}
+
+// The job renames the tree the walk is in at any moment of any look: before
+// the look reads, or after it read and before it is added, and it tells the
+// walk at once or only after the look failed. The walk goes on at the new
+// place and counts the whole tree.
+TEST_F(TotalsWalkTest, ARenameUnderAnyLookIsFollowedToTheNewPlace) {
+  enum class When { BeforeRead, AfterRead };
+  enum class Told { AtOnce, AfterTheLook };
+  const std::string from = src_ + "/docs", to = dst_ + "/docs";
+  for (int at = 0; at < 4; ++at)
+    for (When when : {When::BeforeRead, When::AfterRead})
+      for (Told told : {Told::AtOnce, Told::AfterTheLook}) {
+        SCOPED_TRACE(::testing::Message() << "look " << at << (when == When::BeforeRead ? " before" : " after")
+                                          << (told == Told::AtOnce ? " told at once" : " told late"));
+        ASSERT_TRUE(sfs::exists(from));
+        TotalsWalk walk({src_ + "/a.txt", from, src_ + "/b.bin"});
+        TotalsWalk::Look look;
+        walk.Renaming(1);
+        for (int n = 0; walk.Next(look); ++n) {
+          const bool now = n == at + 1;  // look 0 is a.txt's
+          auto rename = [&] {
+            sfs::rename(from, to);
+            if (told == Told::AtOnce) walk.Renamed(1, to);
+          };
+          if (now && when == When::BeforeRead) rename();
+          look.Read();
+          if (now && when == When::AfterRead) rename();
+          walk.Apply(look);
+          if (now && told == Told::AfterTheLook) walk.Renamed(1, to);
+          ASSERT_LT(n, 20);
+        }
+        EXPECT_FALSE(walk.on_hold());
+        ASSERT_EQ(walk.state(), State::Known);
+        ASSERT_TRUE(walk.entry_known(1));
+        ExpectTotals(walk.entry(1), kDocs);
+        EXPECT_EQ(walk.totals().bytes, 5u + 6 + 3000);
+        sfs::rename(to, from);
+      }
+}
+
+TEST_F(TotalsWalkTest, ALookThatFailsWithoutARenameEndsTheCount) {
+  struct Case {
+    const char* what;
+    bool renaming, told_not_renamed;
+  };
+  for (const Case c : {Case{"no rename under way", false, false}, Case{"the rename did not happen", true, true}}) {
+    SCOPED_TRACE(c.what);
+    TotalsWalk walk({src_ + "/docs"});
+    if (c.renaming) walk.Renaming(0);
+    TotalsWalk::Look look;
+    ASSERT_TRUE(walk.Next(look));
+    look.Read();
+    walk.Apply(look);
+    sfs::rename(src_ + "/docs", src_ + "/gone");
+    ASSERT_TRUE(walk.Next(look));
+    look.Read();
+    walk.Apply(look);
+    EXPECT_EQ(walk.on_hold(), c.renaming);
+    if (c.told_not_renamed) walk.NotRenamed(0);
+    EXPECT_FALSE(walk.on_hold());
+    EXPECT_EQ(walk.state(), State::Unknown);
+    EXPECT_FALSE(walk.Next(look));
+    sfs::rename(src_ + "/gone", src_ + "/docs");
+  }
+}
+
+// A tree big enough that the walk is still under way when the move renames
+// it, moved to and fro: each move counts every file of it.
+TEST_F(TotalsWalkTest, MovesOfATreeTheWalkerIsInCountItWhole) {
+  const std::string far = tmp_ / "far";
+  sfs::create_directories(far);
+  for (int d = 0; d < 60; ++d)
+    for (int f = 0; f < 8; ++f) Put(src_ + "/big/d" + std::to_string(d) + "/s/f" + std::to_string(f), "12345");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const bool back = round % 2;
+    MoveJob job(fs_, back ? far : src_, {" <big>"}, back ? src_ : far);
+    RunToEnd(job);
+    ASSERT_EQ(job.results()[0].outcome, EntryOutcome::Done);
+    EXPECT_EQ(job.files_done(), 480u);
+    EXPECT_EQ(job.bytes_done(), 480u * 5);
+  }
+}
+
+TEST_F(TotalsWalkTest, AStoppedWalkerNeverKeepsAWaiterWaiting) {
+  for (int d = 0; d < 200; ++d) Put(src_ + "/big/d" + std::to_string(d) + "/f", "x");
+  TotalsWalker walker({src_ + "/big", src_ + "/a.txt"});
+  walker.Stop();
+  Totals t;
+  const bool counted = walker.WaitForEntry(1, t);
+  EXPECT_EQ(counted, walker.state() == State::Known);
+  EXPECT_NE(walker.state(), State::Unknown);
 }
 
 }  // namespace

@@ -443,6 +443,28 @@ TEST_F(FsTest, NodeListingTellsLinksPipesAndFoldersApart) {
   EXPECT_FALSE(OpenFolderAt(nullptr, P("to-dir")));  // never through a link
 }
 
+TEST_F(FsTest, AFolderTallyCountsFilesAndLinksAndNamesItsFolders) {
+  Put(P("file"), "abc");
+  Put(P("more"), std::string(5000, 'x'));
+  ASSERT_EQ(mkdir(P("dir").c_str(), 0750), 0);
+  Put(P("dir/inner"), "not counted here");
+  ASSERT_EQ(symlink("dir", P("to-dir").c_str()), 0);  // a link, never a folder
+  ASSERT_EQ(symlink("nowhere", P("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0600), 0);
+  FolderTally t;
+  ASSERT_EQ(TallyFolder(dir_, t), FsError::None);
+  EXPECT_EQ(t.folders, (std::vector<std::string>{"dir"}));
+  EXPECT_EQ(t.files, 4u);  // file, more and the two links
+  EXPECT_EQ(t.bytes, 5003u);
+
+  EXPECT_EQ(TallyFolder(P("missing"), t), FsError::FileNotFound);
+  EXPECT_EQ(TallyFolder(P("file"), t), FsError::PathNotFound);
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(TallyFolder(dir_, t, &stop), FsError::Other);
+  EXPECT_EQ(t.files, 0u);
+  EXPECT_TRUE(t.folders.empty());
+}
+
 TEST_F(FsTest, SlicedCopyArrivesWholeOrLeavesNothing) {
   std::string data(300000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
