@@ -33,7 +33,9 @@ std::string NoticeText(const std::vector<std::string>& notices) {
 }
 
 Job::Job(FsPort& fs, std::string source_dir, const std::vector<std::string>& entries)
-    : fs_(fs), source_dir_(std::move(source_dir)), walk_(std::make_unique<TotalsWalker>(EntryPaths(source_dir_, entries))) {
+    : fs_(fs),
+      source_dir_(std::move(source_dir)),
+      walk_(std::make_unique<TotalsWalker>(EntryPaths(source_dir_, entries))) {
   for (const auto& e : entries) results_.push_back({e});
 }
 
