@@ -103,7 +103,10 @@ void TotalsWalk::Apply(Look& look) {
   totals_.files += t.files;
   totals_.bytes += t.bytes;
   totals_.folders += t.folders.size();
-  for (const auto& name : t.folders) folders_.push_back(JoinPath(looking_at_, name));
+  // Taken in listing order, the way a copy or a delete goes, so that a walk
+  // faster than the job stays ahead of a delete instead of meeting the
+  // folders it already removed.
+  for (auto it = t.folders.rbegin(); it != t.folders.rend(); ++it) folders_.push_back(JoinPath(looking_at_, *it));
   if (folders_.empty()) EndEntry();
 }
 

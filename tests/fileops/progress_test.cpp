@@ -206,6 +206,28 @@ TEST_F(TotalsWalkTest, ARenameUnderAnyLookIsFollowedToTheNewPlace) {
       }
 }
 
+// One look of the walk to one step of a delete, the walk being the faster:
+// it goes the delete's way through the tree and never meets a folder the
+// delete has removed.
+TEST_F(TotalsWalkTest, AWalkFasterThanADeleteStaysAheadOfIt) {
+  for (int d = 0; d < 6; ++d)
+    for (int f = 0; f < 3; ++f) Put(src_ + "/many/d" + std::to_string(d) + "/in/f" + std::to_string(f), "abcd");
+  TotalsWalk walk({src_ + "/many"});
+  TreeDelete del(RealFs(), src_ + "/many");
+  TotalsWalk::Look look;
+  while (walk.Next(look)) {
+    look.Read();
+    walk.Apply(look);
+    del.Step();
+  }
+  EXPECT_EQ(walk.state(), State::Known);
+  ExpectTotals(walk.totals(), {18, 13, 18 * 4});
+  while (del.Step()) {
+  }
+  EXPECT_TRUE(del.report().whole());
+  EXPECT_FALSE(sfs::exists(src_ + "/many"));
+}
+
 TEST_F(TotalsWalkTest, ALookThatFailsWithoutARenameEndsTheCount) {
   struct Case {
     const char* what;
