@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <vector>
 
 #include "catalog/records.h"
 #include "search/disk_pipeline.h"
@@ -14,15 +17,13 @@ namespace vu::search {
 
 namespace {
 
-// A name kept from a disk: its text (the title follows it), its directory
-// and its group.
+// A name kept from a disk: its text (the title follows it) and directory.
+// Its group lies apart, in an array of its own: putting the groups in
+// order reads every name's group, and only the listed names' texts.
 struct KeptName {
   const char* text;
-  std::uint32_t name_size, title_size;
   int dir_no;
-  NameGroups::Ref group;
-  std::string_view Name() const { return {text, name_size}; }
-  std::string_view Title() const { return {text + name_size, title_size}; }
+  std::uint32_t title_size;
 };
 
 // The names kept from one disk, in room set aside at the start for as many
@@ -34,20 +35,24 @@ class DiskNames {
   static constexpr std::size_t kTextRoom = 32;  // per record, set aside
   static constexpr std::size_t kSpillBlock = 64 << 10;
   static std::size_t Room(int records) {
-    return ReservedMemory::Stretches(static_cast<std::size_t>(std::max(0, records)) * (sizeof(KeptName) + kTextRoom));
+    const auto n = static_cast<std::size_t>(std::max(0, records));
+    return ReservedMemory::Stretches(GroupRoom(n) + n * (sizeof(KeptName) + kTextRoom));
   }
   void Place(char* at, int records) {
-    items_ = reinterpret_cast<KeptName*>(at);
-    text_ = at + static_cast<std::size_t>(std::max(0, records)) * sizeof(KeptName);
+    const auto n = static_cast<std::size_t>(std::max(0, records));
+    groups_ = reinterpret_cast<NameGroups::Ref*>(at);
+    items_ = reinterpret_cast<KeptName*>(at + GroupRoom(n));
+    text_ = at + GroupRoom(n) + n * sizeof(KeptName);
     text_end_ = at + Room(records);
   }
 
   std::uint32_t size() const { return size_; }
-  KeptName& operator[](std::uint32_t i) { return items_[i]; }
   const KeptName& operator[](std::uint32_t i) const { return items_[i]; }
+  NameGroups::Ref& group(std::uint32_t i) { return groups_[i]; }
+  NameGroups::Ref group(std::uint32_t i) const { return groups_[i]; }
 
-  // At most one per record of the disk.
-  KeptName& Keep(std::string_view name, std::string_view title, int dir_no) {
+  // At most one per record of the disk; gives the name's index.
+  std::uint32_t Keep(std::string_view name, std::string_view title, int dir_no) {
     const std::size_t n = name.size() + title.size();
     if (static_cast<std::size_t>(text_end_ - text_) < n) {
       const std::size_t block = std::max(n, kSpillBlock);
@@ -57,13 +62,17 @@ class DiskNames {
     }
     std::copy(name.begin(), name.end(), text_);
     std::copy(title.begin(), title.end(), text_ + name.size());
-    KeptName& item = items_[size_++];
-    item = {text_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(title.size()), dir_no, {}};
+    items_[size_] = {text_, dir_no, static_cast<std::uint32_t>(title.size())};
     text_ += n;
-    return item;
+    return size_++;
   }
 
  private:
+  // The groups' array, rounded up so that the names after it are aligned.
+  static std::size_t GroupRoom(std::size_t n) {
+    return (n * sizeof(NameGroups::Ref) + alignof(KeptName) - 1) / alignof(KeptName) * alignof(KeptName);
+  }
+  NameGroups::Ref* groups_ = nullptr;
   KeptName* items_ = nullptr;
   std::uint32_t size_ = 0;
   char* text_ = nullptr;
@@ -122,9 +131,9 @@ struct DuplicateSearch::State {
   bool all_read = false;
 
   // Once all is read: the groups of two or more in the order of their
-  // first occurrence, and `order`, their occurrences side by side in the
-  // order read, a group's ending before its `end`, each with what its row
-  // needs, so that listing reads them in one sweep.
+  // first occurrence, each with its name and where its occurrences lie in
+  // `order`, side by side in the order read, each with what its row needs,
+  // so that listing reads them in one sweep.
   struct Occurrence {
     const char* title;
     std::uint32_t title_size;
@@ -132,8 +141,9 @@ struct DuplicateSearch::State {
     int dir_no;
   };
   struct Listed {
-    std::uint64_t first;
-    NameGroups::Ref group;
+    const char* name;
+    std::uint32_t name_size;
+    std::uint32_t begin, end;
   };
   std::vector<Listed> listed;
   // Left unset until the sweep fills it: zeroing it first would be a
@@ -157,9 +167,8 @@ struct DuplicateSearch::State {
     chunk.disk = static_cast<std::uint32_t>(index);
     NameGroups::Adder adder(*groups);
     const auto keep = [&](std::string_view name, std::string_view title, int dir_no) {
-      const std::uint32_t i = kept.size();
-      KeptName& k = kept.Keep(name, title, dir_no);
-      adder.Add(k.Name(), (static_cast<std::uint64_t>(index) << 32) | i, &k.group);
+      const std::uint32_t i = kept.Keep(name, title, dir_no);
+      adder.Add(std::string_view(kept[i].text, name.size()), &kept.group(i));
     };
     disk.ForEachRecord(
         [&](const DiskReading::Record& at) {
@@ -193,34 +202,40 @@ struct DuplicateSearch::State {
     // Which groups have two or more, a bit each: small enough to stay in
     // the cache while the sweep below asks it for every name.
     std::vector<std::vector<std::uint64_t>> listed_bits(NameGroups::kShards);
+    std::size_t rows = 0;
     for (std::uint32_t s = 0; s < NameGroups::kShards; ++s) {
       const auto shard = groups->groups(s);
       listed_bits[s].assign(shard.size() / 64 + 1, 0);
       for (std::uint32_t i = 0; i < shard.size(); ++i) {
         if (shard[i].count < 2) continue;
-        listed.push_back({shard[i].first, {s, i}});
+        rows += shard[i].count;
         listed_bits[s][i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.first < b.first; });
+    if (rows >= kMet) throw std::bad_alloc();  // more than `order` can place
+    order = std::make_unique_for_overwrite<Occurrence[]>(rows);
+    order_size = rows;
+    // The sweep meets the groups in the order of their first occurrence:
+    // each is given its room at the first, and from then on its count holds
+    // where its next occurrence goes.
     std::uint32_t at = 0;
-    for (const Listed& l : listed) {
-      NameGroups::Group& g = (*groups)[l.group];
-      g.end = at;
-      at += g.count;
-    }
-    order = std::make_unique_for_overwrite<Occurrence[]>(at);
-    order_size = at;
     for (const CollectedChunk& chunk : taken) {
       const DiskNames& kept = names[chunk.disk];
       for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
-        const NameGroups::Ref r = kept[i].group;
-        if ((listed_bits[r.shard][r.index / 64] >> (r.index % 64) & 1) == 0) continue;
+        const NameGroups::Ref r = kept.group(i);
+        if ((listed_bits[r.shard()][r.index() / 64] >> (r.index() % 64) & 1) == 0) continue;
+        NameGroups::Group& g = (*groups)[r];
+        if ((g.count & kMet) == 0) {
+          listed.push_back({g.name, g.name_size, at, at + g.count});
+          at += g.count;
+          g.count = kMet | listed.back().begin;
+        }
         const KeptName& k = kept[i];
-        order[(*groups)[r].end++] = {k.text + k.name_size, k.title_size, chunk.disk, k.dir_no};
+        order[g.count++ & ~kMet] = {k.text + g.name_size, k.title_size, chunk.disk, k.dir_no};
       }
     }
   }
+  static constexpr std::uint32_t kMet = std::uint32_t{1} << 31;
 
   // Directory `dir_no` of disk `disk`, asked of the disk once: every
   // worker is done, and DiskReading's own lock is then no more needed.
@@ -243,11 +258,11 @@ struct DuplicateSearch::State {
     for (std::size_t made = 0; made < max; ++made) {
       if (list_at == list_end) {
         if (next_listed == listed.size()) return;
-        const NameGroups::Group& g = (*groups)[listed[next_listed++].group];
-        list_at = g.end - g.count;
-        list_end = g.end;
-        list_name = g.name;
-        list_name_size = g.name_size;
+        const Listed& l = listed[next_listed++];
+        list_at = l.begin;
+        list_end = l.end;
+        list_name = l.name;
+        list_name_size = l.name_size;
       }
       if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
       const Occurrence& o = order[list_at++];
