@@ -31,6 +31,8 @@ NameGroups::NameGroups(std::size_t names) : shards_(std::make_unique<Shard[]>(kS
   const std::size_t slot_bytes = slots * sizeof(std::uint64_t);
   const std::size_t stretch = ReservedMemory::Stretches(slot_bytes + share * sizeof(Group));
   memory_ = std::make_unique<ReservedMemory>(stretch * kShards);
+  stretch_ = stretch;
+  slot_bytes_ = slot_bytes;
   char* base = memory_->data();
   for (std::uint32_t s = 0; s < kShards; ++s) {
     Shard& shard = shards_[s];
@@ -43,6 +45,17 @@ NameGroups::NameGroups(std::size_t names) : shards_(std::make_unique<Shard[]>(kS
 }
 
 NameGroups::~NameGroups() = default;
+
+void NameGroups::PrepareSlots() {
+  // The slots are read before they are written: their pages are written at
+  // once rather than each mapped twice, first for reading. Each shard's by
+  // one worker, those that begin at the same time sharing them; a shard
+  // taken before its turn is merely mapped page by page, as it would be.
+  for (std::uint32_t s; (s = next_prepared_.load(std::memory_order_relaxed)) < kShards;) {
+    if (!next_prepared_.compare_exchange_weak(s, s + 1, std::memory_order_relaxed)) continue;
+    (void)::madvise(memory_->data() + s * stretch_, slot_bytes_, MADV_POPULATE_WRITE);
+  }
+}
 
 void NameGroups::GrowSlots(Shard& shard) {
   const std::size_t size = (shard.mask + 1) * 2;
@@ -112,6 +125,7 @@ std::unique_ptr<NameGroups::Adder::Queued[]> NewQueueRoom() {
 }  // namespace
 
 NameGroups::Adder::Adder(NameGroups& table) : table_(table) {
+  table_.PrepareSlots();
   if (t_queue_room.used) {
     own_ = NewQueueRoom();  // a second Adder at once on this thread
     queued_ = own_.get();
@@ -177,14 +191,6 @@ void NameGroups::Adder::Put(bool wait) {
 
 void NameGroups::AddToShard(std::uint32_t s, const Adder::Queued* queued, std::uint32_t count) {
   Shard& shard = shards_[s];
-  if (!shard.touched) {
-    // The slots are read before they are written: have their pages
-    // written at once rather than each mapped twice, first for reading.
-    shard.touched = true;
-    if (shard.grown_slots.empty()) {
-      (void)::madvise(shard.slots, (shard.mask + 1) * sizeof(std::uint64_t), MADV_POPULATE_WRITE);
-    }
-  }
   constexpr std::uint32_t kAhead = 4;
   for (std::uint32_t k = 0; k < std::min(count, kAhead); ++k) __builtin_prefetch(&shard.slots[queued[k].hash & shard.mask]);
   for (std::uint32_t k = 0; k < count; ++k) {

@@ -13,6 +13,7 @@
 // pages is, like the shard's lock, held by one worker at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,7 +100,6 @@ class NameGroups {
  private:
   struct Shard {
     std::mutex lock;
-    bool touched = false;
     // Each slot: the hash's upper half, then the group's index + 1; 0 is
     // empty. Both arrays lie in the shard's stretch until they outgrow it.
     std::uint64_t* slots = nullptr;
@@ -114,8 +114,13 @@ class NameGroups {
   void AddToShard(std::uint32_t s, const Adder::Queued* queued, std::uint32_t count);
   void GrowSlots(Shard& shard);
   void GrowGroups(Shard& shard);
+  // Maps the pages of the slots of every shard not yet taken by another
+  // worker: each Adder's first step.
+  void PrepareSlots();
 
   std::unique_ptr<ReservedMemory> memory_;
+  std::size_t stretch_ = 0, slot_bytes_ = 0;  // each shard's, its slots first
+  std::atomic<std::uint32_t> next_prepared_{0};
   std::unique_ptr<Shard[]> shards_;
 };
 
