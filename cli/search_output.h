@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,15 +24,23 @@ std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<st
 // pieces.
 class RowPrinter {
  public:
-  explicit RowPrinter(std::ostream& out) : out_(out) {}
+  explicit RowPrinter(std::ostream& out);
   ~RowPrinter() { Flush(); }
   void Print(const std::vector<search::SearchRow>& rows);
   void Print(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title);
   void Flush();
 
  private:
+  static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  void Put(std::string_view bytes);
+  void Put(char c) {
+    if (size_ == kBuffer) Flush();
+    buffer_[size_++] = c;
+  }
+  void PutShown(std::string_view text);
   std::ostream& out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBuffer bytes, the first size_ waiting
+  std::size_t size_ = 0;
 };
 
 // Flushes `printer`, then names each fault on the error stream after
