@@ -100,6 +100,7 @@ class DiskPipeline {
   // Stops every worker within one chunk and joins them.
   void Cancel() {
     cancelled_ = true;
+    cancelled_.notify_all();
     for (auto& t : workers_) {
       if (t.joinable()) t.join();
     }
@@ -111,7 +112,13 @@ class DiskPipeline {
     all_made_.wait(false);
     for (;;) {
       const std::size_t taken = next_disk_.fetch_add(1);
-      if (taken >= queues_.size() || cancelled()) return;
+      if (taken >= queues_.size() || cancelled()) {
+        // A thread's end gives back its stack, a change of the mappings
+        // that stops every processor still reading: the worker waits for
+        // the end of the search instead.
+        cancelled_.wait(false);
+        return;
+      }
       const std::size_t disk = take_order_.empty() ? taken : take_order_[taken];
       work_(disk, *this);
       bool wake = false;
