@@ -49,7 +49,11 @@ class DupesCommand : public Command {
     };
     while (!search->Step(4096, std::chrono::milliseconds(50), print).finished) {
     }
-    return FinishRows(printer, ctx, name(), search->faults());
+    const int status = FinishRows(printer, ctx, name(), search->faults());
+    // Its tables and parked workers go with the process, where there is one
+    // to end.
+    if (ctx.left_at_exit) ctx.left_at_exit->push_back(std::move(search));
+    return status;
   }
 };
 
