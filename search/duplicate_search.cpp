@@ -193,6 +193,9 @@ struct DuplicateSearch::State {
           chunk.first = kept.size();
           return !out.cancelled();
         });
+    // Its block buffer goes back to the worker's heap for the next disk's,
+    // rather than each disk clearing fresh pages for one.
+    disk.ReleaseRecords();
   }
 
   // The groups of two or more in the order of their first occurrence, and
