@@ -77,7 +77,7 @@ class NameGroups {
       Ref* group;
       std::uint32_t size;
     };
-    static constexpr std::uint32_t kQueue = 128;  // the names a shard's queue holds
+    static constexpr std::uint32_t kQueue = 64;  // the names a shard's queue holds
 
    private:
     // Puts in the names of every free shard; waits for held ones too when
