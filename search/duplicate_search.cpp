@@ -132,10 +132,13 @@ struct DuplicateSearch::State {
 
   // Once all is read: the groups of two or more in the order of their
   // first occurrence, each with its name and where its occurrences lie in
-  // `order`, side by side in the order read, each as its disk and its
-  // place among the disk's names, so that listing reads them in one sweep.
+  // `order`, side by side in the order read, each with what its row needs,
+  // so that listing reads them in one sweep.
   struct Occurrence {
-    std::uint32_t disk, index;
+    const char* title;
+    std::uint32_t title_size;
+    std::uint32_t disk;
+    int dir_no;
   };
   struct Listed {
     const char* name;
@@ -230,7 +233,8 @@ struct DuplicateSearch::State {
           at += g.count;
           g.count = kMet | listed.back().begin;
         }
-        order[g.count++ & ~kMet] = {chunk.disk, i};
+        const KeptName& k = kept[i];
+        order[g.count++ & ~kMet] = {k.text + g.name_size, k.title_size, chunk.disk, k.dir_no};
       }
     }
   }
@@ -253,10 +257,7 @@ struct DuplicateSearch::State {
   template <class Row>
   void List(std::size_t max, Row row) {
     max = std::max<std::size_t>(1, max);
-    // The occurrences of a group lie apart, each with its own disk's names:
-    // the names a few rows ahead are fetched early, and their titles once
-    // the names are at hand.
-    constexpr std::uint32_t kNamesAhead = 16, kTitlesAhead = 8;
+    constexpr std::uint32_t kAhead = 8;
     for (std::size_t made = 0; made < max; ++made) {
       if (list_at == list_end) {
         if (next_listed == listed.size()) return;
@@ -266,20 +267,12 @@ struct DuplicateSearch::State {
         list_name = l.name;
         list_name_size = l.name_size;
       }
-      if (list_at + kNamesAhead < list_end) {
-        const Occurrence& a = order[list_at + kNamesAhead];
-        __builtin_prefetch(&names[a.disk][a.index]);
-      }
-      if (list_at + kTitlesAhead < list_end) {
-        const Occurrence& a = order[list_at + kTitlesAhead];
-        __builtin_prefetch(names[a.disk][a.index].text + list_name_size);
-      }
+      if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
       const Occurrence& o = order[list_at++];
-      const KeptName& k = names[o.disk][o.index];
-      // The group's copy of the name is in the cache already; the title
-      // follows the occurrence's own.
+      // The group's copy of the name is in the cache already; each
+      // occurrence's lies with its own disk's names.
       row(std::string_view(list_name, list_name_size), std::string_view(request.disks[o.disk].name),
-          std::string_view(PathOf(o.disk, k.dir_no)), std::string_view(k.text + list_name_size, k.title_size));
+          std::string_view(PathOf(o.disk, o.dir_no)), std::string_view(o.title, o.title_size));
       ++rows_made;
     }
   }
