@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vu::cli {
 
@@ -49,7 +50,9 @@ bool NeedsShowing(std::string_view text) {
 
 }  // namespace
 
-RowPrinter::RowPrinter(std::ostream& out) : out_(out), buffer_(std::make_unique_for_overwrite<char[]>(kBuffer)) {}
+RowPrinter::RowPrinter(std::ostream& out) : out_(&out), buffer_(std::make_unique_for_overwrite<char[]>(kBuffer)) {}
+
+RowPrinter::RowPrinter() : out_(nullptr), buffer_(std::make_unique_for_overwrite<char[]>(kBuffer)) {}
 
 void RowPrinter::Print(const std::vector<search::SearchRow>& rows) {
   for (const auto& r : rows) Print(r.name, r.disk, r.directory, r.title);
@@ -70,7 +73,12 @@ void RowPrinter::Put(std::string_view bytes) {
   if (bytes.size() > kBuffer - size_) {
     Flush();
     if (bytes.size() > kBuffer) {
-      out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (out_) {
+        out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      } else {
+        kept_.push_back({std::make_unique_for_overwrite<char[]>(bytes.size()), bytes.size()});
+        std::memcpy(kept_.back().bytes.get(), bytes.data(), bytes.size());
+      }
       return;
     }
   }
@@ -87,8 +95,20 @@ void RowPrinter::PutShown(std::string_view text) {
 }
 
 void RowPrinter::Flush() {
-  out_.write(buffer_.get(), static_cast<std::streamsize>(size_));
+  if (size_ == 0) return;
+  if (out_) {
+    out_->write(buffer_.get(), static_cast<std::streamsize>(size_));
+  } else {
+    // The full block is kept as it is, and a fresh one takes its place.
+    kept_.push_back({std::exchange(buffer_, std::make_unique_for_overwrite<char[]>(kBuffer)), size_});
+  }
   size_ = 0;
+}
+
+void RowPrinter::WriteTo(std::ostream& out) {
+  Flush();
+  for (const Block& b : kept_) out.write(b.bytes.get(), static_cast<std::streamsize>(b.size));
+  kept_.clear();
 }
 
 int FinishRows(RowPrinter& printer, Context& ctx, std::string_view command, const std::vector<search::DiskFault>& faults) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "catalog/records.h"
@@ -155,7 +156,10 @@ struct DuplicateSearch::State {
   const char* list_name = nullptr;          // and its name
   std::uint32_t list_name_size = 0;
   std::size_t rows_made = 0;  // the comparing's progress, of order_size
-  std::vector<std::vector<const std::string*>> paths;  // PathOf's, by disk
+  // The paths PathOf has asked for, by disk: one for Step, one for each
+  // part of ListAll.
+  using KnownPaths = std::vector<std::vector<const std::string*>>;
+  KnownPaths paths;
   std::vector<DiskFault> faults;
 
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
@@ -240,9 +244,9 @@ struct DuplicateSearch::State {
   }
   static constexpr std::uint32_t kMet = std::uint32_t{1} << 31;
 
-  // Directory `dir_no` of disk `disk`, asked of the disk once: every
-  // worker is done, and DiskReading's own lock is then no more needed.
-  const std::string& PathOf(std::uint32_t disk, int dir_no) {
+  // Directory `dir_no` of disk `disk`, asked of the disk once for each
+  // `paths`, so that DiskReading's lock is seldom taken.
+  const std::string& PathOf(KnownPaths& paths, std::uint32_t disk, int dir_no) {
     constexpr int kKept = 1 << 16;
     if (dir_no < 0 || dir_no >= kKept) return disks[disk].Path(dir_no);
     auto& known = paths[disk];
@@ -268,12 +272,32 @@ struct DuplicateSearch::State {
         list_name_size = l.name_size;
       }
       if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
-      const Occurrence& o = order[list_at++];
-      // The group's copy of the name is in the cache already; each
-      // occurrence's lies with its own disk's names.
-      row(std::string_view(list_name, list_name_size), std::string_view(request.disks[o.disk].name),
-          std::string_view(PathOf(o.disk, o.dir_no)), std::string_view(o.title, o.title_size));
+      MakeRow(paths, std::string_view(list_name, list_name_size), order[list_at++], row);
       ++rows_made;
+    }
+  }
+
+  // The row of occurrence `o` of the group named `name`. The group's copy
+  // of the name is in the cache already; each occurrence's title lies with
+  // its own disk's names.
+  template <class Row>
+  void MakeRow(KnownPaths& known, std::string_view name, const Occurrence& o, Row& row) {
+    row(name, std::string_view(request.disks[o.disk].name), std::string_view(PathOf(known, o.disk, o.dir_no)),
+        std::string_view(o.title, o.title_size));
+  }
+
+  // Rows `from` to `to` (of order_size), in order.
+  template <class Row>
+  void ListRange(std::uint32_t from, std::uint32_t to, Row row) {
+    KnownPaths known(disks.size());
+    // The group of row `from`: the last to begin at or before it.
+    auto g = std::upper_bound(listed.begin(), listed.end(), from,
+                              [](std::uint32_t r, const Listed& l) { return r < l.begin; });
+    constexpr std::uint32_t kAhead = 8;
+    for (std::uint32_t r = from; r < to; ++r) {
+      if (r == g[-1].end) ++g;
+      if (r + kAhead < to) __builtin_prefetch(order[r + kAhead].title);
+      MakeRow(known, std::string_view(g[-1].name, g[-1].name_size), order[r], row);
     }
   }
 
@@ -358,6 +382,28 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   step.finished = st.phase == Phase::Finished;
   step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order_size)};
   return step;
+}
+
+void DuplicateSearch::ListAll(std::size_t parts, const PartRowTexts& each) {
+  State& st = *state_;
+  if (st.cancelled || st.phase != Phase::Comparing || st.rows_made > 0) return;
+  // Parts of a few thousand rows at least: a thread costs about as much.
+  constexpr std::size_t kLeastRows = 4096;
+  parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, st.order_size / kLeastRows));
+  const auto bound = [&](std::size_t p) { return static_cast<std::uint32_t>(st.order_size * p / parts); };
+  std::vector<std::thread> others;
+  for (std::size_t p = 1; p < parts; ++p) {
+    others.emplace_back([&st, &each, p, from = bound(p), to = bound(p + 1)] {
+      st.ListRange(from, to, [&](auto... texts) { each(p, texts...); });
+    });
+  }
+  st.ListRange(0, bound(1), [&](auto... texts) { each(0, texts...); });
+  for (auto& t : others) t.join();
+  st.rows_made = st.order_size;
+  st.next_listed = st.listed.size();
+  st.list_at = st.list_end = 0;
+  st.phase = Phase::Finished;
+  st.faults = FaultsOf(st.disks);
 }
 
 void DuplicateSearch::Cancel() {

@@ -1,6 +1,7 @@
 // RowPrinter: every cell comes out as Shown makes it, wherever in the cell
-// the byte that needs showing lies, and a row longer than the printer's
-// buffer comes out whole between its neighbours.
+// the byte that needs showing lies, and rows come out whole and in order,
+// one longer than the printer's buffer among them, whether written as the
+// buffer fills or kept to the end.
 #include "cli/command.h"
 #include "cli/search_output.h"
 
@@ -38,14 +39,31 @@ TEST(RowPrinterTest, EachCellIsShownWhereverItsControlCharactersLie) {
   EXPECT_EQ(expected.find('\x1b'), std::string::npos);
 }
 
-TEST(RowPrinterTest, ARowLongerThanTheBufferComesOutWholeInItsPlace) {
+TEST(RowPrinterTest, RowsComeOutWholeAndInOrderWrittenAsTheyFillOrKeptToTheEnd) {
+  // A row longer than the buffer between short ones, and enough rows after
+  // it to fill the buffer several times over.
   const std::string longer(3 << 20, 'T');
-  std::ostringstream out;
+  std::string expected = "A.TXT\tD\ta:\tt\nA.TXT\tD\ta:\t" + longer + "\n";
+  for (int i = 0; i < 300000; ++i) expected += "F" + std::to_string(i) + "\tD\ta:\t\n";
+  const auto print_all = [&](RowPrinter& printer) {
+    printer.Print("A.TXT", "D", "a:", "t");
+    printer.Print("A.TXT", "D", "a:", longer);
+    for (int i = 0; i < 300000; ++i) printer.Print("F" + std::to_string(i), "D", "a:", "");
+  };
+  std::ostringstream written;
   {
-    RowPrinter printer(out);
-    for (int i = 0; i < 3; ++i) printer.Print("A.TXT", "D", "a:", i == 1 ? longer : "t");
+    RowPrinter printer(written);
+    print_all(printer);
   }
-  EXPECT_EQ(out.str(), "A.TXT\tD\ta:\tt\nA.TXT\tD\ta:\t" + longer + "\nA.TXT\tD\ta:\tt\n");
+  EXPECT_TRUE(written.str() == expected);
+
+  std::ostringstream kept;
+  RowPrinter printer;
+  print_all(printer);
+  printer.WriteTo(kept);
+  EXPECT_TRUE(kept.str() == expected);
+  printer.WriteTo(kept);  // nothing twice
+  EXPECT_EQ(kept.str().size(), expected.size());
 }
 
 }  // namespace
