@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reading every file record of a catalog of 100 disks x 32,767 files, names
-# and titles decoded, against `cat` reading the same bytes in the same run.
+# and titles decoded, against `cat` reading the same bytes in the same run;
+# the best of 7 rounds of each, the two taken in turn.
 # Usage: bench/catalog.sh BUILD_DIR [DISKS] [FILES]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,7 +20,7 @@ now() { date +%s.%N; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 best_cat=""
 best_read=""
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6 7; do
   t0=$(now)
   cat "${record_files[@]}" > /dev/null
   t1=$(now)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Registering a disk: DiskScan alone and through the scan window, each
-# against find(1) listing the same tree with sizes and times, without
-# following links or leaving the file system, in one hyperfine run per tree.
+# Registering a disk: DiskScan alone (a program without Qt, as zumora scan
+# is) and through the scan window, each against find(1) listing the same
+# tree with sizes and times, without following links or leaving the file
+# system, in one hyperfine run per tree.
 # Rescanning the large tree over its own catalogue (a title on every tenth
 # file): `zumora rescan --dry-run` as it is, and `zumora rescan` after 1% of
 # its files grew, each against the same find(1) in one hyperfine run.
@@ -41,11 +42,11 @@ PY
 bench() {
   local tree=$1 label=$2 json="$work/$2.json"
   echo "$label: file system $(df --output=fstype "$tree" | tail -n 1)" >&2
-  SCAN_BENCH_VERBOSE=1 "$build/bench/scan/scan_bench" logic "$tree"
+  SCAN_BENCH_VERBOSE=1 "$build/bench/scan/scan_bench" "$tree"
   QT_QPA_PLATFORM=offscreen hyperfine --style basic --warmup 2 --runs 10 --export-json "$json" \
     -n find "find -P '$tree' -xdev -printf '%s %T@ %p\n' > /dev/null" \
-    -n DiskScan "'$build/bench/scan/scan_bench' logic '$tree'" \
-    -n frmNowLoading "'$build/bench/scan/scan_bench' window '$tree'" >&2
+    -n DiskScan "'$build/bench/scan/scan_bench' '$tree'" \
+    -n frmNowLoading "'$build/bench/scan/scan_window_bench' '$tree'" >&2
   python3 - "$json" "$label" <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}

@@ -54,7 +54,7 @@ head -c 64000 /dev/zero >"$files/資料/地図.png"
 head -c 3000000 /dev/zero >"$files/大きな記録.bin"
 # Enough small files that a copy of the folder shows its progress window.
 mkdir -p "$files/写真/連写"
-(cd "$files/写真/連写" && for n in $(seq -w 1 6000); do : >"IMG_$n.jpg"; done && truncate -s 48K IMG_*.jpg)
+(cd "$files/写真/連写" && for n in $(seq -w 1 30000); do : >"IMG_$n.jpg"; done && truncate -s 8K IMG_*.jpg)
 "$build/cli/unlha/unlha" a "$files/資料.lzh" "$files/資料/" 見積書.xls 地図.png >/dev/null
 find "$files" -exec touch -h -d "2026-12-01 09:30" {} +
 
