@@ -50,13 +50,15 @@ class DupesCommand : public Command {
     std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(request));
     while (search->phase() == search::DuplicateSearch::Phase::Reading) search->Step(4096, std::chrono::milliseconds(50));
     // The rows listed by several threads at once, each part's kept by a
-    // printer of its own, then written out in order.
+    // printer of its own, and written out in order after each round.
     auto parts = std::make_shared<std::vector<RowPrinter>>(threads);
-    search->ListAll(threads, [&parts](std::size_t part, std::string_view n, std::string_view disk,
-                                      std::string_view directory, std::string_view title) {
-      (*parts)[part].Print(n, disk, directory, title);
-    });
-    for (RowPrinter& part : *parts) part.WriteTo(ctx.out);
+    search->ListAll(
+        threads,
+        [&parts](std::size_t part, std::string_view n, std::string_view disk, std::string_view directory,
+                 std::string_view title) { (*parts)[part].Print(n, disk, directory, title); },
+        [&parts, &ctx] {
+          for (RowPrinter& part : *parts) part.WriteTo(ctx.out);
+        });
     RowPrinter printer(ctx.out);
     const int status = FinishRows(printer, ctx, name(), search->faults());
     // Its tables, parked workers and texts go with the process, where there

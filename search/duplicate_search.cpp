@@ -384,21 +384,27 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   return step;
 }
 
-void DuplicateSearch::ListAll(std::size_t parts, const PartRowTexts& each) {
+void DuplicateSearch::ListAll(std::size_t parts, const PartRowTexts& each, const std::function<void()>& round_end,
+                              std::size_t round_rows) {
   State& st = *state_;
   if (st.cancelled || st.phase != Phase::Comparing || st.rows_made > 0) return;
   // Parts of a few thousand rows at least: a thread costs about as much.
   constexpr std::size_t kLeastRows = 4096;
-  parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, st.order_size / kLeastRows));
-  const auto bound = [&](std::size_t p) { return static_cast<std::uint32_t>(st.order_size * p / parts); };
-  std::vector<std::thread> others;
-  for (std::size_t p = 1; p < parts; ++p) {
-    others.emplace_back([&st, &each, p, from = bound(p), to = bound(p + 1)] {
-      st.ListRange(from, to, [&](auto... texts) { each(p, texts...); });
-    });
+  round_rows = std::max<std::size_t>(1, round_rows);
+  for (std::size_t first = 0; first < st.order_size; first += round_rows) {
+    const std::size_t rows = std::min(round_rows, st.order_size - first);
+    const std::size_t n = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, rows / kLeastRows));
+    const auto bound = [&](std::size_t p) { return static_cast<std::uint32_t>(first + rows * p / n); };
+    std::vector<std::thread> others;
+    for (std::size_t p = 1; p < n; ++p) {
+      others.emplace_back([&st, &each, p, from = bound(p), to = bound(p + 1)] {
+        st.ListRange(from, to, [&](auto... texts) { each(p, texts...); });
+      });
+    }
+    st.ListRange(bound(0), bound(1), [&](auto... texts) { each(0, texts...); });
+    for (auto& t : others) t.join();
+    if (round_end) round_end();
   }
-  st.ListRange(0, bound(1), [&](auto... texts) { each(0, texts...); });
-  for (auto& t : others) t.join();
   st.rows_made = st.order_size;
   st.next_listed = st.listed.size();
   st.list_at = st.list_end = 0;

@@ -140,8 +140,8 @@ TEST_F(DuplicateSearchTest, ThreeDisksOfTwentyThousandSharedNames) {
 
 TEST_F(DuplicateSearchTest, ListingAllAtOnceInPartsGivesTheRowsOfTheStepsInOrder) {
   // 3 disks of 12,000 names, each name on every disk and every third with
-  // a title of its own there: 36,000 rows, up to 8 parts of them, whose
-  // bounds fall inside groups.
+  // a title of its own there: 36,000 rows, in rounds and up to 8 parts of
+  // them, whose bounds fall inside groups.
   std::vector<FixtureDisk> disks;
   for (const char* name : {"P", "Q", "R"}) {
     FixtureDisk d{name, {{"SUB", 0}}, {}};
@@ -153,18 +153,33 @@ TEST_F(DuplicateSearchTest, ListingAllAtOnceInPartsGivesTheRowsOfTheStepsInOrder
   WriteCatalog(dir_.path(), disks);
   const std::vector<std::string> stepped = Dupes(Request(1, {}, DisksOf(disks)));
   ASSERT_EQ(stepped.size(), 36000u);
-  for (std::size_t parts : {1, 3, 8, 1000}) {
+  struct Case {
+    std::size_t parts, round_rows, rounds;
+  } cases[] = {{1, DuplicateSearch::kRoundRows, 1}, {3, DuplicateSearch::kRoundRows, 1},
+               {8, DuplicateSearch::kRoundRows, 1}, {1000, DuplicateSearch::kRoundRows, 1},
+               {3, 10000, 4},  {8, 35999, 2}, {2, 1, 36000}};
+  for (const Case& c : cases) {
     auto s = DuplicateSearch::Start(store_, Request(1, {}, DisksOf(disks)));
     while (s->phase() == DuplicateSearch::Phase::Reading) s->Step();
-    std::vector<std::vector<std::string>> got(parts);
-    s->ListAll(parts, [&](std::size_t part, std::string_view name, std::string_view disk, std::string_view dir,
-                          std::string_view title) {
-      got.at(part).push_back(std::string(name) + "|" + std::string(disk) + "|" + std::string(dir) + "|" +
-                             std::string(title));
-    });
+    std::vector<std::vector<std::string>> got(c.parts);
     std::vector<std::string> all;
-    for (const auto& part : got) all.insert(all.end(), part.begin(), part.end());
-    EXPECT_TRUE(all == stepped) << parts << " parts";
+    std::size_t rounds = 0;
+    s->ListAll(
+        c.parts,
+        [&](std::size_t part, std::string_view name, std::string_view disk, std::string_view dir, std::string_view title) {
+          got.at(part).push_back(std::string(name) + "|" + std::string(disk) + "|" + std::string(dir) + "|" +
+                                 std::string(title));
+        },
+        [&] {
+          ++rounds;
+          for (auto& part : got) {
+            all.insert(all.end(), part.begin(), part.end());
+            part.clear();
+          }
+        },
+        c.round_rows);
+    EXPECT_TRUE(all == stepped) << c.parts << " parts, rounds of " << c.round_rows;
+    EXPECT_EQ(rounds, c.rounds) << c.parts << " parts, rounds of " << c.round_rows;
     EXPECT_EQ(s->phase(), DuplicateSearch::Phase::Finished);
     EXPECT_TRUE(s->Step().finished);
     EXPECT_TRUE(s->faults().empty());
