@@ -64,7 +64,7 @@ python3 - "$work/dupes.json" <<'PY'
 import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
 peer = r["sort | uniq -d"]
-for name, aim in (("zumora dupes", "at most 2"), ("zumora dupes, one thread", None), ("frmDoumei", None)):
+for name, aim in (("zumora dupes", "at most 0.7"), ("zumora dupes, one thread", None), ("frmDoumei", "at most 1.2")):
     print("%s / sort | uniq -d: %.2f%s" % (name, r[name] / peer, " (aim %s)" % aim if aim else ""))
 PY
 QT_QPA_PLATFORM=offscreen "$build/bench/search/search_window_bench" "$data" dupes

@@ -304,7 +304,7 @@ std::string ParseOptions(const std::vector<std::string>& args, std::vector<std::
 
 std::string Shown(std::string_view text) { return TerminalSafe(text); }
 
-int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, LeftAtExit* left_at_exit) {
   std::string data_dir = ".";
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -355,7 +355,7 @@ int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kExitUsage;
     }
     catalog::CatalogStore store(data_dir);
-    Context ctx{store, out, err};
+    Context ctx{store, out, err, left_at_exit};
     if (int status = MeetPendingChange(*c, ctx); status != kExitOk) return status;
     return c->Run(rest, ctx);
   }

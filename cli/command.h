@@ -29,10 +29,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// What a command leaves for the process's end rather than freeing it: the
+// system takes back the memory and threads of a large search at once, for
+// less than their freeing piece by piece costs.
+using LeftAtExit = std::vector<std::shared_ptr<void>>;
+
 struct Context {
   catalog::CatalogStore& store;
   std::ostream& out;
   std::ostream& err;
+  LeftAtExit* left_at_exit = nullptr;  // null: the process goes on, and the command frees all
 };
 
 // One directory of a disk and its file records, in record order.
@@ -154,6 +160,9 @@ void PrintLines(std::ostream& os, std::string_view prefix, std::string_view text
 int PrintFindings(std::ostream& out, const std::vector<std::string>& findings);
 
 // The whole command line after the program name: [-C DATADIR] COMMAND ARGS.
-int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `left_at_exit`, from a caller that ends the process next, is where the
+// command may leave what it would free.
+int RunZumora(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              LeftAtExit* left_at_exit = nullptr);
 
 }  // namespace vu::cli

@@ -7,6 +7,11 @@
 #include "search/duplicate_search.h"
 #include "search/search_disks.h"
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace vu::cli {
 namespace {
 
@@ -40,16 +45,29 @@ class DupesCommand : public Command {
     if (!loaded) return Fail(ctx, Shown(loaded.error));
     if (catalog::Status s = search::ChooseDisks(ctx.store, operands, request.disks); !s) return Fail(ctx, Shown(s.error));
 
+    const std::size_t threads =
+        request.threads > 0 ? static_cast<std::size_t>(request.threads) : std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<search::DuplicateSearch> search = search::DuplicateSearch::Start(ctx.store, std::move(request));
-    // Each row printed as the search lists it, without a copy of its texts.
+    while (search->phase() == search::DuplicateSearch::Phase::Reading) search->Step(4096, std::chrono::milliseconds(50));
+    // The rows listed by several threads at once, each part's kept by a
+    // printer of its own, and written out in order after each round.
+    auto parts = std::make_shared<std::vector<RowPrinter>>(threads);
+    search->ListAll(
+        threads,
+        [&parts](std::size_t part, std::string_view n, std::string_view disk, std::string_view directory,
+                 std::string_view title) { (*parts)[part].Print(n, disk, directory, title); },
+        [&parts, &ctx] {
+          for (RowPrinter& part : *parts) part.WriteTo(ctx.out);
+        });
     RowPrinter printer(ctx.out);
-    const search::DuplicateSearch::RowTexts print = [&printer](std::string_view n, std::string_view disk,
-                                                               std::string_view directory, std::string_view title) {
-      printer.Print(n, disk, directory, title);
-    };
-    while (!search->Step(4096, std::chrono::milliseconds(50), print).finished) {
+    const int status = FinishRows(printer, ctx, name(), search->faults());
+    // Its tables, parked workers and texts go with the process, where there
+    // is one to end.
+    if (ctx.left_at_exit) {
+      ctx.left_at_exit->push_back(std::move(search));
+      ctx.left_at_exit->push_back(std::move(parts));
     }
-    return FinishRows(printer, ctx, name(), search->faults());
+    return status;
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,18 +21,35 @@ std::string ParseSearchArgs(const std::vector<std::string>& args, std::vector<st
                             const std::function<bool(std::size_t& i)>& option);
 
 // Rows as tab-separated lines, made safe for a terminal, written in large
-// pieces.
+// pieces: to `out` as they fill, or, without one, kept until WriteTo (a
+// part of the rows printed by a thread of its own, written in its turn).
 class RowPrinter {
  public:
-  explicit RowPrinter(std::ostream& out) : out_(out) {}
+  explicit RowPrinter(std::ostream& out);
+  RowPrinter();
   ~RowPrinter() { Flush(); }
   void Print(const std::vector<search::SearchRow>& rows);
   void Print(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title);
   void Flush();
+  // The rows kept, written to `out` and let go.
+  void WriteTo(std::ostream& out);
 
  private:
-  std::ostream& out_;
-  std::string buffer_;
+  static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  void Put(std::string_view bytes);
+  void Put(char c) {
+    if (size_ == kBuffer) Flush();
+    buffer_[size_++] = c;
+  }
+  void PutShown(std::string_view text);
+  std::ostream* out_;  // null: blocks are kept
+  std::unique_ptr<char[]> buffer_;  // kBuffer bytes, the first size_ waiting
+  std::size_t size_ = 0;
+  std::vector<Block> kept_;
 };
 
 // Flushes `printer`, then names each fault on the error stream after

@@ -41,7 +41,19 @@ class DiskPipeline {
     work_ = std::move(work);
     std::size_t n = threads > 0 ? static_cast<std::size_t>(threads) : std::max(1u, std::thread::hardware_concurrency());
     n = std::min(n, disks);
-    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Run(); });
+    // The workers begin once all are made: making a thread maps its stack,
+    // a change of the process's mappings that would wait behind the page
+    // faults of the workers already at work, and hold theirs up in turn.
+    try {
+      for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { Run(); });
+    } catch (...) {
+      cancelled_ = true;  // those made end at once
+      all_made_ = true;
+      all_made_.notify_all();
+      throw;
+    }
+    all_made_ = true;
+    all_made_.notify_all();
   }
 
   // Worker side: false once cancelled (the chunk is dropped). The consumer
@@ -88,6 +100,7 @@ class DiskPipeline {
   // Stops every worker within one chunk and joins them.
   void Cancel() {
     cancelled_ = true;
+    cancelled_.notify_all();
     for (auto& t : workers_) {
       if (t.joinable()) t.join();
     }
@@ -96,9 +109,16 @@ class DiskPipeline {
 
  private:
   void Run() {
+    all_made_.wait(false);
     for (;;) {
       const std::size_t taken = next_disk_.fetch_add(1);
-      if (taken >= queues_.size() || cancelled()) return;
+      if (taken >= queues_.size() || cancelled()) {
+        // A thread's end gives back its stack, a change of the mappings
+        // that stops every processor still reading: the worker waits for
+        // the end of the search instead.
+        cancelled_.wait(false);
+        return;
+      }
       const std::size_t disk = take_order_.empty() ? taken : take_order_[taken];
       work_(disk, *this);
       bool wake = false;
@@ -116,6 +136,7 @@ class DiskPipeline {
   std::vector<std::thread> workers_;
   std::atomic<std::size_t> next_disk_{0};
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> all_made_{false};
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::deque<Chunk>> queues_;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "catalog/records.h"
 #include "search/disk_pipeline.h"
@@ -14,15 +18,13 @@ namespace vu::search {
 
 namespace {
 
-// A name kept from a disk: its text (the title follows it), its directory
-// and its group.
+// A name kept from a disk: its text (the title follows it) and directory.
+// Its group lies apart, in an array of its own: putting the groups in
+// order reads every name's group, and only the listed names' texts.
 struct KeptName {
   const char* text;
-  std::uint32_t name_size, title_size;
   int dir_no;
-  NameGroups::Ref group;
-  std::string_view Name() const { return {text, name_size}; }
-  std::string_view Title() const { return {text + name_size, title_size}; }
+  std::uint32_t title_size;
 };
 
 // The names kept from one disk, in room set aside at the start for as many
@@ -34,20 +36,24 @@ class DiskNames {
   static constexpr std::size_t kTextRoom = 32;  // per record, set aside
   static constexpr std::size_t kSpillBlock = 64 << 10;
   static std::size_t Room(int records) {
-    return ReservedMemory::Stretches(static_cast<std::size_t>(std::max(0, records)) * (sizeof(KeptName) + kTextRoom));
+    const auto n = static_cast<std::size_t>(std::max(0, records));
+    return ReservedMemory::Stretches(GroupRoom(n) + n * (sizeof(KeptName) + kTextRoom));
   }
   void Place(char* at, int records) {
-    items_ = reinterpret_cast<KeptName*>(at);
-    text_ = at + static_cast<std::size_t>(std::max(0, records)) * sizeof(KeptName);
+    const auto n = static_cast<std::size_t>(std::max(0, records));
+    groups_ = reinterpret_cast<NameGroups::Ref*>(at);
+    items_ = reinterpret_cast<KeptName*>(at + GroupRoom(n));
+    text_ = at + GroupRoom(n) + n * sizeof(KeptName);
     text_end_ = at + Room(records);
   }
 
   std::uint32_t size() const { return size_; }
-  KeptName& operator[](std::uint32_t i) { return items_[i]; }
   const KeptName& operator[](std::uint32_t i) const { return items_[i]; }
+  NameGroups::Ref& group(std::uint32_t i) { return groups_[i]; }
+  NameGroups::Ref group(std::uint32_t i) const { return groups_[i]; }
 
-  // At most one per record of the disk.
-  KeptName& Keep(std::string_view name, std::string_view title, int dir_no) {
+  // At most one per record of the disk; gives the name's index.
+  std::uint32_t Keep(std::string_view name, std::string_view title, int dir_no) {
     const std::size_t n = name.size() + title.size();
     if (static_cast<std::size_t>(text_end_ - text_) < n) {
       const std::size_t block = std::max(n, kSpillBlock);
@@ -57,13 +63,17 @@ class DiskNames {
     }
     std::copy(name.begin(), name.end(), text_);
     std::copy(title.begin(), title.end(), text_ + name.size());
-    KeptName& item = items_[size_++];
-    item = {text_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(title.size()), dir_no, {}};
+    items_[size_] = {text_, dir_no, static_cast<std::uint32_t>(title.size())};
     text_ += n;
-    return item;
+    return size_++;
   }
 
  private:
+  // The groups' array, rounded up so that the names after it are aligned.
+  static std::size_t GroupRoom(std::size_t n) {
+    return (n * sizeof(NameGroups::Ref) + alignof(KeptName) - 1) / alignof(KeptName) * alignof(KeptName);
+  }
+  NameGroups::Ref* groups_ = nullptr;
   KeptName* items_ = nullptr;
   std::uint32_t size_ = 0;
   char* text_ = nullptr;
@@ -122,9 +132,9 @@ struct DuplicateSearch::State {
   bool all_read = false;
 
   // Once all is read: the groups of two or more in the order of their
-  // first occurrence, and `order`, their occurrences side by side in the
-  // order read, a group's ending before its `end`, each with what its row
-  // needs, so that listing reads them in one sweep.
+  // first occurrence, each with its name and where its occurrences lie in
+  // `order`, side by side in the order read, each with what its row needs,
+  // so that listing reads them in one sweep.
   struct Occurrence {
     const char* title;
     std::uint32_t title_size;
@@ -132,8 +142,9 @@ struct DuplicateSearch::State {
     int dir_no;
   };
   struct Listed {
-    std::uint64_t first;
-    NameGroups::Ref group;
+    const char* name;
+    std::uint32_t name_size;
+    std::uint32_t begin, end;
   };
   std::vector<Listed> listed;
   // Left unset until the sweep fills it: zeroing it first would be a
@@ -145,7 +156,10 @@ struct DuplicateSearch::State {
   const char* list_name = nullptr;          // and its name
   std::uint32_t list_name_size = 0;
   std::size_t rows_made = 0;  // the comparing's progress, of order_size
-  std::vector<std::vector<const std::string*>> paths;  // PathOf's, by disk
+  // The paths PathOf has asked for, by disk: one for Step, one for each
+  // part of ListAll.
+  using KnownPaths = std::vector<std::vector<const std::string*>>;
+  KnownPaths paths;
   std::vector<DiskFault> faults;
 
   void ReadDisk(std::size_t index, DiskPipeline<CollectedChunk>& out) {
@@ -157,9 +171,8 @@ struct DuplicateSearch::State {
     chunk.disk = static_cast<std::uint32_t>(index);
     NameGroups::Adder adder(*groups);
     const auto keep = [&](std::string_view name, std::string_view title, int dir_no) {
-      const std::uint32_t i = kept.size();
-      KeptName& k = kept.Keep(name, title, dir_no);
-      adder.Add(k.Name(), (static_cast<std::uint64_t>(index) << 32) | i, &k.group);
+      const std::uint32_t i = kept.Keep(name, title, dir_no);
+      adder.Add(std::string_view(kept[i].text, name.size()), &kept.group(i));
     };
     disk.ForEachRecord(
         [&](const DiskReading::Record& at) {
@@ -184,6 +197,9 @@ struct DuplicateSearch::State {
           chunk.first = kept.size();
           return !out.cancelled();
         });
+    // Its block buffer goes back to the worker's heap for the next disk's,
+    // rather than each disk clearing fresh pages for one.
+    disk.ReleaseRecords();
   }
 
   // The groups of two or more in the order of their first occurrence, and
@@ -193,38 +209,44 @@ struct DuplicateSearch::State {
     // Which groups have two or more, a bit each: small enough to stay in
     // the cache while the sweep below asks it for every name.
     std::vector<std::vector<std::uint64_t>> listed_bits(NameGroups::kShards);
+    std::size_t rows = 0;
     for (std::uint32_t s = 0; s < NameGroups::kShards; ++s) {
       const auto shard = groups->groups(s);
       listed_bits[s].assign(shard.size() / 64 + 1, 0);
       for (std::uint32_t i = 0; i < shard.size(); ++i) {
         if (shard[i].count < 2) continue;
-        listed.push_back({shard[i].first, {s, i}});
+        rows += shard[i].count;
         listed_bits[s][i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.first < b.first; });
+    if (rows >= kMet) throw std::bad_alloc();  // more than `order` can place
+    order = std::make_unique_for_overwrite<Occurrence[]>(rows);
+    order_size = rows;
+    // The sweep meets the groups in the order of their first occurrence:
+    // each is given its room at the first, and from then on its count holds
+    // where its next occurrence goes.
     std::uint32_t at = 0;
-    for (const Listed& l : listed) {
-      NameGroups::Group& g = (*groups)[l.group];
-      g.end = at;
-      at += g.count;
-    }
-    order = std::make_unique_for_overwrite<Occurrence[]>(at);
-    order_size = at;
     for (const CollectedChunk& chunk : taken) {
       const DiskNames& kept = names[chunk.disk];
       for (std::uint32_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
-        const NameGroups::Ref r = kept[i].group;
-        if ((listed_bits[r.shard][r.index / 64] >> (r.index % 64) & 1) == 0) continue;
+        const NameGroups::Ref r = kept.group(i);
+        if ((listed_bits[r.shard()][r.index() / 64] >> (r.index() % 64) & 1) == 0) continue;
+        NameGroups::Group& g = (*groups)[r];
+        if ((g.count & kMet) == 0) {
+          listed.push_back({g.name, g.name_size, at, at + g.count});
+          at += g.count;
+          g.count = kMet | listed.back().begin;
+        }
         const KeptName& k = kept[i];
-        order[(*groups)[r].end++] = {k.text + k.name_size, k.title_size, chunk.disk, k.dir_no};
+        order[g.count++ & ~kMet] = {k.text + g.name_size, k.title_size, chunk.disk, k.dir_no};
       }
     }
   }
+  static constexpr std::uint32_t kMet = std::uint32_t{1} << 31;
 
-  // Directory `dir_no` of disk `disk`, asked of the disk once: every
-  // worker is done, and DiskReading's own lock is then no more needed.
-  const std::string& PathOf(std::uint32_t disk, int dir_no) {
+  // Directory `dir_no` of disk `disk`, asked of the disk once for each
+  // `paths`, so that DiskReading's lock is seldom taken.
+  const std::string& PathOf(KnownPaths& paths, std::uint32_t disk, int dir_no) {
     constexpr int kKept = 1 << 16;
     if (dir_no < 0 || dir_no >= kKept) return disks[disk].Path(dir_no);
     auto& known = paths[disk];
@@ -243,19 +265,39 @@ struct DuplicateSearch::State {
     for (std::size_t made = 0; made < max; ++made) {
       if (list_at == list_end) {
         if (next_listed == listed.size()) return;
-        const NameGroups::Group& g = (*groups)[listed[next_listed++].group];
-        list_at = g.end - g.count;
-        list_end = g.end;
-        list_name = g.name;
-        list_name_size = g.name_size;
+        const Listed& l = listed[next_listed++];
+        list_at = l.begin;
+        list_end = l.end;
+        list_name = l.name;
+        list_name_size = l.name_size;
       }
       if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
-      const Occurrence& o = order[list_at++];
-      // The group's copy of the name is in the cache already; each
-      // occurrence's lies with its own disk's names.
-      row(std::string_view(list_name, list_name_size), std::string_view(request.disks[o.disk].name),
-          std::string_view(PathOf(o.disk, o.dir_no)), std::string_view(o.title, o.title_size));
+      MakeRow(paths, std::string_view(list_name, list_name_size), order[list_at++], row);
       ++rows_made;
+    }
+  }
+
+  // The row of occurrence `o` of the group named `name`. The group's copy
+  // of the name is in the cache already; each occurrence's title lies with
+  // its own disk's names.
+  template <class Row>
+  void MakeRow(KnownPaths& known, std::string_view name, const Occurrence& o, Row& row) {
+    row(name, std::string_view(request.disks[o.disk].name), std::string_view(PathOf(known, o.disk, o.dir_no)),
+        std::string_view(o.title, o.title_size));
+  }
+
+  // Rows `from` to `to` (of order_size), in order.
+  template <class Row>
+  void ListRange(std::uint32_t from, std::uint32_t to, Row row) {
+    KnownPaths known(disks.size());
+    // The group of row `from`: the last to begin at or before it.
+    auto g = std::upper_bound(listed.begin(), listed.end(), from,
+                              [](std::uint32_t r, const Listed& l) { return r < l.begin; });
+    constexpr std::uint32_t kAhead = 8;
+    for (std::uint32_t r = from; r < to; ++r) {
+      if (r == g[-1].end) ++g;
+      if (r + kAhead < to) __builtin_prefetch(order[r + kAhead].title);
+      MakeRow(known, std::string_view(g[-1].name, g[-1].name_size), order[r], row);
     }
   }
 
@@ -340,6 +382,34 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
   step.finished = st.phase == Phase::Finished;
   step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order_size)};
   return step;
+}
+
+void DuplicateSearch::ListAll(std::size_t parts, const PartRowTexts& each, const std::function<void()>& round_end,
+                              std::size_t round_rows) {
+  State& st = *state_;
+  if (st.cancelled || st.phase != Phase::Comparing || st.rows_made > 0) return;
+  // Parts of a few thousand rows at least: a thread costs about as much.
+  constexpr std::size_t kLeastRows = 4096;
+  round_rows = std::max<std::size_t>(1, round_rows);
+  for (std::size_t first = 0; first < st.order_size; first += round_rows) {
+    const std::size_t rows = std::min(round_rows, st.order_size - first);
+    const std::size_t n = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, rows / kLeastRows));
+    const auto bound = [&](std::size_t p) { return static_cast<std::uint32_t>(first + rows * p / n); };
+    std::vector<std::thread> others;
+    for (std::size_t p = 1; p < n; ++p) {
+      others.emplace_back([&st, &each, p, from = bound(p), to = bound(p + 1)] {
+        st.ListRange(from, to, [&](auto... texts) { each(p, texts...); });
+      });
+    }
+    st.ListRange(bound(0), bound(1), [&](auto... texts) { each(0, texts...); });
+    for (auto& t : others) t.join();
+    if (round_end) round_end();
+  }
+  st.rows_made = st.order_size;
+  st.next_listed = st.listed.size();
+  st.list_at = st.list_end = 0;
+  st.phase = Phase::Finished;
+  st.faults = FaultsOf(st.disks);
 }
 
 void DuplicateSearch::Cancel() {

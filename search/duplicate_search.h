@@ -57,6 +57,18 @@ class DuplicateSearch {
   using RowTexts =
       std::function<void(std::string_view name, std::string_view disk, std::string_view directory, std::string_view title)>;
   SearchStep Step(std::size_t max_names, std::chrono::milliseconds wait, const RowTexts& each);
+  // Every row, for a caller that takes them all in one go, once the
+  // comparing has begun and before any of its steps: in rounds of up to
+  // `round_rows` rows, each cut into up to `parts` runs in order, each run
+  // listed by a thread of its own, part 0 by the caller's. `each` gets part
+  // p's rows of the round in order, and rows of other parts at the same
+  // time; `round_end`, on the caller's thread, follows each round, so
+  // that what the caller holds of the rows stays bounded. Ends the search.
+  using PartRowTexts = std::function<void(std::size_t part, std::string_view name, std::string_view disk,
+                                          std::string_view directory, std::string_view title)>;
+  static constexpr std::size_t kRoundRows = std::size_t{1} << 20;
+  void ListAll(std::size_t parts, const PartRowTexts& each, const std::function<void()>& round_end,
+               std::size_t round_rows = kRoundRows);
   void Cancel();
 
   Phase phase() const;

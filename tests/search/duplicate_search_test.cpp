@@ -1,7 +1,8 @@
 // DuplicateSearch: the groups of equal names and their order, the modes of
 // the options, names that differ only in case or width, the two codes of
-// one character, the phases and their progress, faults, and random
-// catalogs against the quadratic comparison over whole decoded records.
+// one character, the phases and their progress, faults, the rows listed
+// all at once in parts, and random catalogs against the quadratic
+// comparison over whole decoded records.
 #include "search/duplicate_search.h"
 
 #include "tests/search/search_fixture.h"
@@ -134,6 +135,54 @@ TEST_F(DuplicateSearchTest, ThreeDisksOfTwentyThousandSharedNames) {
   for (std::size_t i = 0; i < lines.size(); i += 7919) {
     const std::string name = "F" + std::to_string(i / 3);
     EXPECT_EQ(lines[i], name + "|" + "PQR"[i % 3] + "|\\|");
+  }
+}
+
+TEST_F(DuplicateSearchTest, ListingAllAtOnceInPartsGivesTheRowsOfTheStepsInOrder) {
+  // 3 disks of 12,000 names, each name on every disk and every third with
+  // a title of its own there: 36,000 rows, in rounds and up to 8 parts of
+  // them, whose bounds fall inside groups.
+  std::vector<FixtureDisk> disks;
+  for (const char* name : {"P", "Q", "R"}) {
+    FixtureDisk d{name, {{"SUB", 0}}, {}};
+    for (int i = 0; i < 12000; ++i) {
+      d.files.push_back({"F" + std::to_string(i * 7 % 12000), i < 6000 ? 0 : 1, i % 3 ? "" : name + std::to_string(i)});
+    }
+    disks.push_back(d);
+  }
+  WriteCatalog(dir_.path(), disks);
+  const std::vector<std::string> stepped = Dupes(Request(1, {}, DisksOf(disks)));
+  ASSERT_EQ(stepped.size(), 36000u);
+  struct Case {
+    std::size_t parts, round_rows, rounds;
+  } cases[] = {{1, DuplicateSearch::kRoundRows, 1}, {3, DuplicateSearch::kRoundRows, 1},
+               {8, DuplicateSearch::kRoundRows, 1}, {1000, DuplicateSearch::kRoundRows, 1},
+               {3, 10000, 4},  {8, 35999, 2}, {2, 1, 36000}};
+  for (const Case& c : cases) {
+    auto s = DuplicateSearch::Start(store_, Request(1, {}, DisksOf(disks)));
+    while (s->phase() == DuplicateSearch::Phase::Reading) s->Step();
+    std::vector<std::vector<std::string>> got(c.parts);
+    std::vector<std::string> all;
+    std::size_t rounds = 0;
+    s->ListAll(
+        c.parts,
+        [&](std::size_t part, std::string_view name, std::string_view disk, std::string_view dir, std::string_view title) {
+          got.at(part).push_back(std::string(name) + "|" + std::string(disk) + "|" + std::string(dir) + "|" +
+                                 std::string(title));
+        },
+        [&] {
+          ++rounds;
+          for (auto& part : got) {
+            all.insert(all.end(), part.begin(), part.end());
+            part.clear();
+          }
+        },
+        c.round_rows);
+    EXPECT_TRUE(all == stepped) << c.parts << " parts, rounds of " << c.round_rows;
+    EXPECT_EQ(rounds, c.rounds) << c.parts << " parts, rounds of " << c.round_rows;
+    EXPECT_EQ(s->phase(), DuplicateSearch::Phase::Finished);
+    EXPECT_TRUE(s->Step().finished);
+    EXPECT_TRUE(s->faults().empty());
   }
 }
 
