@@ -151,13 +151,9 @@ struct DuplicateSearch::State {
   // second pass over megabytes, on the window's thread.
   std::unique_ptr<Occurrence[]> order;
   std::size_t order_size = 0;
-  std::size_t next_listed = 0;
-  std::uint32_t list_at = 0, list_end = 0;  // the rows of a group being listed, in `order`
-  const char* list_name = nullptr;          // and its name
-  std::uint32_t list_name_size = 0;
-  std::size_t rows_made = 0;  // the comparing's progress, of order_size
-  // The paths PathOf has asked for, by disk: one for Step, one for each
-  // part of ListAll.
+  std::size_t rows_made = 0;  // the rows of `order` listed: the comparing's progress
+  // The paths PathOf has asked for, by disk: Step's and ListAll's first
+  // part's; each other part of ListAll keeps its own.
   using KnownPaths = std::vector<std::vector<const std::string*>>;
   KnownPaths paths;
   std::vector<DiskFault> faults;
@@ -255,28 +251,6 @@ struct DuplicateSearch::State {
     return *known[dir_no];
   }
 
-  // Lists from next_listed on until `max` rows are made, each handed to
-  // `row(name, disk, directory, title)`; a group cut there goes on at the
-  // next call.
-  template <class Row>
-  void List(std::size_t max, Row row) {
-    max = std::max<std::size_t>(1, max);
-    constexpr std::uint32_t kAhead = 8;
-    for (std::size_t made = 0; made < max; ++made) {
-      if (list_at == list_end) {
-        if (next_listed == listed.size()) return;
-        const Listed& l = listed[next_listed++];
-        list_at = l.begin;
-        list_end = l.end;
-        list_name = l.name;
-        list_name_size = l.name_size;
-      }
-      if (list_at + kAhead < list_end) __builtin_prefetch(order[list_at + kAhead].title);
-      MakeRow(paths, std::string_view(list_name, list_name_size), order[list_at++], row);
-      ++rows_made;
-    }
-  }
-
   // The row of occurrence `o` of the group named `name`. The group's copy
   // of the name is in the cache already; each occurrence's title lies with
   // its own disk's names.
@@ -286,10 +260,10 @@ struct DuplicateSearch::State {
         std::string_view(o.title, o.title_size));
   }
 
-  // Rows `from` to `to` (of order_size), in order.
+  // Rows `from` to `to` (of order_size), in order, their directories
+  // looked up through `known`.
   template <class Row>
-  void ListRange(std::uint32_t from, std::uint32_t to, Row row) {
-    KnownPaths known(disks.size());
+  void ListRange(KnownPaths& known, std::uint32_t from, std::uint32_t to, Row row) {
     // The group of row `from`: the last to begin at or before it.
     auto g = std::upper_bound(listed.begin(), listed.end(), from,
                               [](std::uint32_t r, const Listed& l) { return r < l.begin; });
@@ -301,7 +275,11 @@ struct DuplicateSearch::State {
     }
   }
 
-  bool listed_all() const { return next_listed == listed.size() && list_at == list_end; }
+  void Finish() {
+    rows_made = order_size;
+    phase = Phase::Finished;
+    faults = FaultsOf(disks);
+  }
 };
 
 DuplicateSearch::DuplicateSearch() : state_(std::make_unique<State>()) {}
@@ -373,11 +351,10 @@ SearchStep DuplicateSearch::Step(std::size_t max_names, std::chrono::millisecond
     return step;
   }
   if (st.phase == Phase::Comparing) {
-    st.List(max_names, each);
-    if (st.listed_all()) {
-      st.phase = Phase::Finished;
-      st.faults = FaultsOf(st.disks);
-    }
+    const std::size_t to = std::min(st.order_size, st.rows_made + std::max<std::size_t>(1, max_names));
+    st.ListRange(st.paths, static_cast<std::uint32_t>(st.rows_made), static_cast<std::uint32_t>(to), each);
+    st.rows_made = to;
+    if (st.rows_made == st.order_size) st.Finish();
   }
   step.finished = st.phase == Phase::Finished;
   step.progress = {static_cast<std::int64_t>(st.rows_made), static_cast<std::int64_t>(st.order_size)};
@@ -398,18 +375,15 @@ void DuplicateSearch::ListAll(std::size_t parts, const PartRowTexts& each, const
     std::vector<std::thread> others;
     for (std::size_t p = 1; p < n; ++p) {
       others.emplace_back([&st, &each, p, from = bound(p), to = bound(p + 1)] {
-        st.ListRange(from, to, [&](auto... texts) { each(p, texts...); });
+        State::KnownPaths known(st.disks.size());
+        st.ListRange(known, from, to, [&](auto... texts) { each(p, texts...); });
       });
     }
-    st.ListRange(bound(0), bound(1), [&](auto... texts) { each(0, texts...); });
+    st.ListRange(st.paths, bound(0), bound(1), [&](auto... texts) { each(0, texts...); });
     for (auto& t : others) t.join();
     if (round_end) round_end();
   }
-  st.rows_made = st.order_size;
-  st.next_listed = st.listed.size();
-  st.list_at = st.list_end = 0;
-  st.phase = Phase::Finished;
-  st.faults = FaultsOf(st.disks);
+  st.Finish();
 }
 
 void DuplicateSearch::Cancel() {
